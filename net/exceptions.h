@@ -58,3 +58,7 @@ QD_DECLARE_EXCEPTION(ENetFileNotFound, ENetTCPConnectionError);
 QD_DECLARE_EXCEPTION(ENetAlreadyConnected, ENetException);
 QD_DECLARE_EXCEPTION(ENetReadTimeout, ENetException);
 QD_DECLARE_EXCEPTION(ENetReadLnMaxLineLengthExceeded, ENetException);
+// A TLS session that could not be set up or broke: the message names the
+// cause (untrusted chain, expired certificate, host name mismatch, handshake
+// failure, protocol too old).
+QD_DECLARE_EXCEPTION(ENetTLSError, ENetException);

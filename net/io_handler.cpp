@@ -42,6 +42,10 @@ struct TNetConnectThread {
 
 }  // namespace
 
+void TNetIOHandler::StartSecure(const AnsiString& /*serverName*/, int /*timeout*/) {
+  throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
+}
+
 TNetIOHandlerSocket::~TNetIOHandlerSocket() {
   CloseHandler();
 }

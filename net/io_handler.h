@@ -23,6 +23,17 @@ class TNetIOHandler : public TNetComponent {
   virtual int ReceiveInto(void* buffer, int length) = 0;
   virtual int SendFrom(const void* buffer, int length) = 0;
 
+  // Secure transport. A handler that can carry TLS answers true to
+  // CanSecure. With pass-through on, its next connect stays plain until
+  // StartSecure runs the handshake (a proxy's tunnel is opened in plain text
+  // first); with it off, the handshake follows the connect at once, with the
+  // connect's host as the server's name. Secured tells whether the bytes
+  // currently travel encrypted.
+  virtual bool CanSecure() const { return false; }
+  virtual void SetPassThrough(bool /*passThrough*/) {}
+  virtual void StartSecure(const AnsiString& serverName, int timeout);
+  virtual bool Secured() const { return false; }
+
   bool HandlerActive = false;
 };
 
