@@ -18,6 +18,7 @@
 #include "app/update_serial.h"
 #include "app/update_server.h"
 #include "app/updater_client.h"
+#include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/run_lock.h"
@@ -355,6 +356,7 @@ bool WantsUnattendedRun(const std::vector<std::string>& args) {
 }
 
 int RunUnattended(const std::vector<std::string>& args, const TTrustedKeys& keys) {
+  platform::UseParentConsole();
   const auto options = parse(args);
   if (!options) {
     std::cerr << "qdupdate: bad command line\n" << helpText;
