@@ -10,6 +10,7 @@
 
 #include "app/bounded_body.h"
 #include "app/copy_form.h"
+#include "app/download_progress.h"
 #include "app/proxy_settings.h"
 #include "app/shared_state.h"
 #include "app/signed_update.h"
@@ -17,6 +18,7 @@
 #include "app/update_serial.h"
 #include "app/update_server.h"
 #include "app/updater_client.h"
+#include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
 #include "platform/run_lock.h"
@@ -98,17 +100,38 @@ class TRunLog {
     if (console != platform::StdErrorKind::Other) std::cerr << line << std::flush;
   }
 
-  void Progress(int percent) {
+  // A new body of the download begins; size is its length, or 0 when the
+  // server did not give one.
+  void StartDownload(int64_t size) {
     if (console != platform::StdErrorKind::Terminal) return;
-    std::cerr << "\rdownloading " << percent << "%" << std::flush;
-    progressShown = true;
+    endProgress();
+    progress.Start(size);
+    progressStarted = true;
+  }
+  // Counts bytes more of the body, rewriting the progress line when it
+  // changed enough.
+  void Downloaded(int64_t bytes) {
+    if (!progressStarted) return;
+    if (progress.Add(bytes)) showProgress();
   }
 
  private:
+  void showProgress() {
+    const std::string text = progress.Show();
+    // A shorter text than the one before is padded with blanks over it.
+    std::cerr << '\r' << text
+              << std::string(text.size() < shownWidth ? shownWidth - text.size() : 0, ' ')
+              << std::flush;
+    shownWidth = text.size();
+  }
+  // Ends the progress line with the body's last count, so that the line
+  // that follows starts on a line of its own.
   void endProgress() {
-    if (!progressShown) return;
-    std::cerr << "\n";
-    progressShown = false;
+    if (!progressStarted) return;
+    if (shownWidth > 0 && progress.Behind()) showProgress();
+    if (shownWidth > 0) std::cerr << "\n";
+    progressStarted = false;
+    shownWidth = 0;
   }
   static std::string stamp() {
     const std::time_t now = std::time(nullptr);
@@ -125,7 +148,9 @@ class TRunLog {
 
   platform::StdErrorKind console;
   std::ofstream file;
-  bool progressShown = false;
+  TDownloadProgress progress;
+  bool progressStarted = false;
+  size_t shownWidth = 0;
 };
 
 // The text of a quoted field of a record, from pos on; pos ends after it.
@@ -155,8 +180,9 @@ int codeOfMessage(const std::string& text) {
 }
 
 // Takes the records of the headless back-end that the dialogs run on: each
-// box becomes a log line with its text, the gauge a progress line, and the
-// first box's code is the run's.
+// box becomes a log line with its text, and the first box's code is the
+// run's. The gauge's records are left out: the progress line comes from the
+// HTTP client's own counts (see followDownload).
 class TRecordSink : public std::streambuf {
  public:
   explicit TRecordSink(TRunLog& log) : log(log) {}
@@ -176,11 +202,6 @@ class TRecordSink : public std::streambuf {
 
  private:
   void record(const std::string& line) {
-    const std::string gauge = "gauge UpdateForm.ProgressBar ";
-    if (line.rfind(gauge, 0) == 0) {
-      log.Progress(std::atoi(line.c_str() + gauge.size()));
-      return;
-    }
     if (line.rfind("box ", 0) != 0) return;
     size_t pos = line.find('"');
     if (pos == std::string::npos) return;
@@ -261,6 +282,41 @@ TCheck checkServer(TRunLog& log, const TTrustedKeys& keys) {
   return check;
 }
 
+// Follows the download command's transfers on the log's progress line. The
+// dialog's gauge handler stays as it is and is called after; the command
+// clears it for the transfers the gauge does not show (the signed manifest,
+// the update list), and those stay off the line as well. A body with a
+// length starts with that length, one read until the server closes starts
+// without; a chunked body announces itself with a status text and its chunks
+// add up, each chunk being a read of its own.
+void followDownload(TNetHTTP& http, TRunLog& log) {
+  struct TState {
+    int64_t readCount = 0;
+  };
+  auto state = std::make_shared<TState>();
+  const TWorkEvent gauge = http.OnWork;
+  const TNetStatusEvent status = http.OnStatus;
+  http.OnWorkBegin = [&http, &log, state](TNetComponent*, TWorkMode mode, int64_t max) {
+    if (mode != wkRead) return;
+    state->readCount = 0;
+    if (!http.OnWork) return;
+    const int64_t length = http.Response().ContentLength;
+    if (length > 0 || max == 0) log.StartDownload(length > 0 ? length : 0);
+  };
+  http.OnWork = [&log, state, gauge](TNetComponent* sender, TWorkMode mode, int64_t count) {
+    if (mode == wkRead) {
+      log.Downloaded(count - state->readCount);
+      state->readCount = count;
+    }
+    if (gauge) gauge(sender, mode, count);
+  };
+  http.OnStatus = [&http, &log, status](TNetComponent* sender, TNetStatus st,
+                                        const AnsiString& text) {
+    if (st == stText && text == "Chunk Started" && http.OnWork) log.StartDownload(0);
+    if (status) status(sender, st, text);
+  };
+}
+
 // The dialog road on the headless back-end, with the records going to the
 // log: the download command, then the install command when it got so far.
 int installUpdate(TRunLog& log, const TTrustedKeys& keys) {
@@ -275,6 +331,7 @@ int installUpdate(TRunLog& log, const TTrustedKeys& keys) {
       TUpdateForm updateForm(app);
       TCopyForm copyForm(app);
       updateForm.TrustedKeys = keys;
+      followDownload(updateForm.http, log);
       log.Line("downloading the package");
       app.Run();
       // The download command closes the dialog after unpacking; a failure
@@ -299,6 +356,7 @@ bool WantsUnattendedRun(const std::vector<std::string>& args) {
 }
 
 int RunUnattended(const std::vector<std::string>& args, const TTrustedKeys& keys) {
+  platform::UseParentConsole();
   const auto options = parse(args);
   if (!options) {
     std::cerr << "qdupdate: bad command line\n" << helpText;

@@ -18,8 +18,4 @@ class RunLock {
 // Windows a named mutex whose name is made from the folder's path.
 std::unique_ptr<RunLock> TryLockFolder(const std::string& folder);
 
-// What standard error is connected to.
-enum class StdErrorKind { Terminal, Pipe, Other };
-StdErrorKind StdErrorConnection();
-
 }  // namespace platform

@@ -14,7 +14,7 @@ test=(googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw
       binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
       clang libclang-rt-14-dev zip unzip libarchive-tools "$QD_PEER_GO_PACKAGE"
       "$QD_PEER_PYTHON_PACKAGE" "$QD_PEER_RUST_PACKAGE" python3 clang-format time curl nginx-light squid apache2-utils tinyproxy
-      wine wine64 wine32:i386)
+      bsdutils wine wine64 wine32:i386)
 
 case "${1:-test}" in
   build) wanted=("${build[@]}") ;;

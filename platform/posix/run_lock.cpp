@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -29,13 +28,6 @@ std::unique_ptr<RunLock> TryLockFolder(const std::string& folder) {
     return nullptr;
   }
   return std::make_unique<FileLock>(fd);
-}
-
-StdErrorKind StdErrorConnection() {
-  if (::isatty(STDERR_FILENO)) return StdErrorKind::Terminal;
-  struct stat st {};
-  if (::fstat(STDERR_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) return StdErrorKind::Pipe;
-  return StdErrorKind::Other;
 }
 
 }  // namespace platform

@@ -39,17 +39,4 @@ std::unique_ptr<RunLock> TryLockFolder(const std::string& folder) {
   return std::make_unique<MutexLock>(mutex);
 }
 
-StdErrorKind StdErrorConnection() {
-  const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return StdErrorKind::Other;
-  switch (GetFileType(h)) {
-    case FILE_TYPE_CHAR:
-      return StdErrorKind::Terminal;
-    case FILE_TYPE_PIPE:
-      return StdErrorKind::Pipe;
-    default:
-      return StdErrorKind::Other;
-  }
-}
-
 }  // namespace platform

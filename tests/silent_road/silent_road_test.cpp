@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -375,6 +377,122 @@ TEST(SilentLock, KilledRunLeavesNoLockAndNoHalfDatabase) {
   EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == Database());
   EXPECT_EQ(ReadFile(road.registryFile()), registryValue);
 }
+
+// On a terminal the download shows one line rewritten in place: the percent
+// of the length the server gave, or the bytes when a chunked body gave none.
+// The line is rewritten only when its percent or its 64 KiB step changes,
+// it ends with the body's last count, and the log lines go on below it.
+struct ProgressCase {
+  const char* name;
+  bool chunked;
+  size_t databaseSize;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The texts of the progress line in the order they were written, each
+// without the blanks that pad it over a longer text before.
+std::vector<std::string> ProgressTexts(const std::string& terminal) {
+  std::vector<std::string> texts;
+  for (size_t at = terminal.find("\rdownloading "); at != std::string::npos;
+       at = terminal.find("\rdownloading ", at + 1)) {
+    const size_t end = terminal.find_first_of("\r\n", at + 1);
+    std::string text = terminal.substr(at + 1, end - at - 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+class SilentProgressTest : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(SilentProgressTest, LineOnTerminal) {
+  const ProgressCase& c = GetParam();
+  SilentRoad road(std::string("progress_") + c.name);
+  const std::string database = RandomBytes(c.databaseSize, 44);
+  const std::string package = ZipOf({{"qd.upd", database}}, road.scratch);
+  std::string response;
+  if (c.chunked) {
+    response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (size_t at = 0; at < package.size(); at += 1000) {
+      const std::string piece = package.substr(at, 1000);
+      std::ostringstream size;
+      size << std::hex << piece.size();
+      response += size.str() + "\r\n" + piece + "\r\n";
+    }
+    response += "0\r\n\r\n";
+  } else {
+    response = Response("200 OK", package);
+  }
+  ScriptServer server(
+      std::vector<Script>{Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
+                          Script().Send(response).ReadUntilClosed(),
+                          Script().Send(Response("200 OK", updateList)).ReadUntilClosed()});
+  std::string command = "exec env";
+  for (const auto& word : road.env("http://127.0.0.1:" + std::to_string(server.Port())))
+    command += " '" + word + "'";
+  command += " --silent";
+  const auto run =
+      interop::RunProgram("script", {"-qec", command, "/dev/null"}, road.scratch, road.work);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == database);
+
+  const auto texts = ProgressTexts(run.out);
+  ASSERT_FALSE(texts.empty()) << run.out;
+  const std::string size = std::to_string(package.size());
+  EXPECT_EQ(texts.back(), c.chunked ? "downloading " + size + " bytes"
+                                    : "downloading 100% (" + size + " of " + size + " bytes)");
+  // Each text shows a percent or a step that none before it showed (the
+  // last may repeat the step before it with the body's final count), and
+  // its numbers agree with one another.
+  int64_t lastMark = -1;
+  uint64_t lastReceived = 0;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const std::string& text = texts[i];
+    uint64_t received = 0, total = 0;
+    int64_t mark = 0;
+    int used = 0;
+    if (c.chunked) {
+      ASSERT_EQ(std::sscanf(text.c_str(), "downloading %" SCNu64 " bytes%n", &received, &used), 1)
+          << text;
+      mark = static_cast<int64_t>(received / 65536);
+    } else {
+      ASSERT_EQ(std::sscanf(text.c_str(),
+                            "downloading %" SCNd64 "%% (%" SCNu64 " of %" SCNu64 " bytes)%n", &mark,
+                            &received, &total, &used),
+                3)
+          << text;
+      EXPECT_EQ(total, package.size()) << text;
+      EXPECT_EQ(mark, static_cast<int64_t>(received * 100 / total)) << text;
+    }
+    EXPECT_EQ(static_cast<size_t>(used), text.size()) << text;
+    EXPECT_GT(received, lastReceived) << text;
+    if (c.chunked && i + 1 == texts.size())
+      EXPECT_GE(mark, lastMark) << text;
+    else
+      EXPECT_GT(mark, lastMark) << text;
+    lastMark = mark;
+    lastReceived = received;
+  }
+  // The log goes on below the line: the progress line ends before the next
+  // stamped line begins.
+  const size_t last = run.out.rfind("\rdownloading ");
+  const size_t next = run.out.find("installing", last);
+  ASSERT_NE(next, std::string::npos) << run.out;
+  const size_t lineEnd = run.out.find('\n', last);
+  EXPECT_LT(lineEnd, next) << run.out;
+  EXPECT_EQ(run.out.substr(lineEnd + 1, 2), "20") << run.out;
+}
+
+// The counted package is large enough that the client reports its bytes
+// more often than the percent changes; the chunked one comes in 1000-byte
+// chunks, each a report of its own.
+INSTANTIATE_TEST_SUITE_P(Silent, SilentProgressTest,
+                         ::testing::Values(ProgressCase{"counted", false, 4000000},
+                                           ProgressCase{"chunked", true, 200000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef QD_SIGNED_PROGRAM
 // With a key built in: the signed manifest decides. --check answers 10 and

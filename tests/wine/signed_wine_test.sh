@@ -21,26 +21,12 @@ serial=2026121101
 rm -rf "$workroot"
 mkdir -p "$workroot"
 workroot="$(cd "$workroot" && pwd)"
-qd_wine_setup_env "$prefix"
-unset DISPLAY
-qd_wine_lock
-
-servers=()
-cleanup() {
-  for dir in "${servers[@]}"; do bash "$here/../support/servers/stop.sh" "$dir"; done
-  qd_wine_end
-}
-trap cleanup EXIT
+qd_wine_headless_case "$prefix"
 
 failures=0
 fail() {
   echo "signed $1: $2" >&2
   failures=$((failures + 1))
-}
-
-registry_value() {
-  qd_wine reg query 'HKLM\SOFTWARE\Talvesk' /v "$1" "$(qd_wine_reg_view "$arch")" 2>/dev/null |
-    tr -d '\r' | awk -v n="$1" '$1 == n && $2 == "REG_SZ" { sub(/^[ \t]*[^ \t]+[ \t]+REG_SZ[ \t]+/, ""); print }' || true
 }
 
 # run_case NAME DAMAGE: DAMAGE "none" or "package-byte".
@@ -66,7 +52,7 @@ b[len(b) // 2] ^= 1
 open(p, "wb").write(bytes(b))
 PY
   fi
-  servers+=("$work/site")
+  qd_wine_servers+=("$work/site")
   local port
   port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
 
@@ -91,17 +77,17 @@ PY
     grep -qxF 'box plain "qdupdate" "Database update has been successfully completed" -> ok' \
       <<<"$out" || fail "$name" "no success box"
     cmp -s "$installed" "$www/qd.upd.source" || fail "$name" "the database was not installed"
-    [[ "$(registry_value UpdateSerial)" == "$serial" ]] ||
-      fail "$name" "UpdateSerial is '$(registry_value UpdateSerial)', expected $serial"
-    [[ "$(registry_value CurrentUpdate)" == 20261208-1042 ]] || fail "$name" "no CurrentUpdate"
+    [[ "$(qd_wine_reg_value UpdateSerial "$arch")" == "$serial" ]] ||
+      fail "$name" "UpdateSerial is '$(qd_wine_reg_value UpdateSerial "$arch")', expected $serial"
+    [[ "$(qd_wine_reg_value CurrentUpdate "$arch")" == 20261208-1042 ]] || fail "$name" "no CurrentUpdate"
   else
     grep -qxF 'box error "Error" "The update is not signed by the publisher. Nothing was installed." -> ok' \
       <<<"$out" || fail "$name" "no refusal box"
     grep -q 'form CopyForm shown' <<<"$out" && fail "$name" "the install dialog was shown"
     [[ ! -e "$installed" ]] || fail "$name" "qdztempl.dll was installed"
     [[ -z "$(ls -A "$work/run/cwd")" ]] || fail "$name" "the working folder is not empty"
-    [[ -z "$(registry_value CurrentUpdate)" ]] || fail "$name" "CurrentUpdate was written"
-    [[ -z "$(registry_value UpdateSerial)" ]] || fail "$name" "UpdateSerial was written"
+    [[ -z "$(qd_wine_reg_value CurrentUpdate "$arch")" ]] || fail "$name" "CurrentUpdate was written"
+    [[ -z "$(qd_wine_reg_value UpdateSerial "$arch")" ]] || fail "$name" "UpdateSerial was written"
   fi
   if ((failures)); then
     echo "--- $name standard output" >&2

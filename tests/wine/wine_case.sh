@@ -37,16 +37,7 @@ work="$workroot/${name}_$arch"
 rm -rf "$work"
 mkdir -p "$work/run/cwd"
 work="$(cd "$work" && pwd)"
-qd_wine_setup_env "$prefix"
-unset DISPLAY
-qd_wine_lock
-
-servers=()
-cleanup() {
-  for dir in "${servers[@]}"; do bash "$here/../support/servers/stop.sh" "$dir"; done
-  qd_wine_end
-}
-trap cleanup EXIT
+qd_wine_headless_case "$prefix"
 
 # The stored form of a credential in proxy.def, which the program's
 # unscrambling turns back into the plain text: each byte XOR the key's byte,
@@ -66,7 +57,7 @@ case "$server" in
   site | empty)
     mkdir -p "$work/site/www"
     [[ "$server" == site ]] && bash "$here/make_update_site.sh" "$work/site/www"
-    servers+=("$work/site")
+    qd_wine_servers+=("$work/site")
     port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
     url="http://127.0.0.1:$port"
     ;;
@@ -77,10 +68,10 @@ case "$server" in
     # password.
     mkdir -p "$work/site/www"
     bash "$here/make_update_site.sh" "$work/site/www"
-    servers+=("$work/site")
+    qd_wine_servers+=("$work/site")
     port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
     url="http://127.0.0.1:$port"
-    servers+=("$work/proxy")
+    qd_wine_servers+=("$work/proxy")
     proxy_port="$(bash "$here/../support/servers/start.sh" squid "$work/proxy" updater s3cret)"
     password='wrong'
     [[ "$server" == proxy ]] && password="\$$(scrambled s3cret)"
@@ -127,8 +118,7 @@ while IFS= read -r line; do
         [[ ! -e "$(qd_wine_system_dir "$arch")/qdztempl.dll" ]] || fail "qdztempl.dll was installed"
         ;;
       registry | no-registry)
-        value="$(qd_wine reg query 'HKLM\SOFTWARE\Talvesk' /v "$a" "$(qd_wine_reg_view "$arch")" 2>/dev/null |
-          tr -d '\r' | awk -v n="$a" '$1 == n && $2 == "REG_SZ" { sub(/^[ \t]*[^ \t]+[ \t]+REG_SZ[ \t]+/, ""); print }' || true)"
+        value="$(qd_wine_reg_value "$a" "$arch")"
         if [[ "$check" == registry ]]; then
           [[ "$value" == "$b" ]] || fail "registry value $a is '$value', expected '$b'"
         else

@@ -102,6 +102,42 @@ qd_wine_clean_install() {
     >/dev/null 2>&1 || true
 }
 
+# The REG_SZ value NAME of the product's key as programs of the architecture
+# see it, or nothing when there is none.
+# Usage: qd_wine_reg_value NAME ARCH
+qd_wine_reg_value() {
+  qd_wine reg query 'HKLM\SOFTWARE\Talvesk' /v "$1" "$(qd_wine_reg_view "$2")" 2>/dev/null |
+    tr -d '\r' |
+    awk -v n="$1" '$1 == n && $2 == "REG_SZ" { sub(/^[ \t]*[^ \t]+[ \t]+REG_SZ[ \t]+/, ""); print }' ||
+    true
+}
+
+# Stops the servers that tests/support/servers/start.sh started in the
+# folders named.
+qd_wine_stop_servers() {
+  local here dir
+  here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+  for dir in "$@"; do bash "$here/../support/servers/stop.sh" "$dir"; done
+}
+
+# The start of a case that runs the program without a display: the prefix's
+# environment and lock, and, when the script exits, the servers whose folders
+# the case adds to the array qd_wine_servers stopped and the prefix's Wine
+# server ended.
+# Usage: qd_wine_headless_case PREFIX
+qd_wine_headless_case() {
+  qd_wine_setup_env "$1"
+  unset DISPLAY
+  qd_wine_lock
+  qd_wine_servers=()
+  trap qd_wine_headless_end EXIT
+}
+
+qd_wine_headless_end() {
+  qd_wine_stop_servers "${qd_wine_servers[@]}"
+  qd_wine_end
+}
+
 source "$(cd "$(dirname "${BASH_SOURCE[0]}")/../../scripts" && pwd)/xvfb_lib.sh"
 
 # Starts a private Xvfb display and exports DISPLAY; its process is
