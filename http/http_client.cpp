@@ -3,6 +3,7 @@
 #include "core/convert.h"
 #include "http/body_streams.h"
 #include "http/text_tokens.h"
+#include "http/tunnel_reply.h"
 
 const char* MethodText(TNetHTTPMethod AMethod) {
   switch (AMethod) {
@@ -67,7 +68,7 @@ void TNetCustomHTTP::SetCookieManager(TNetCookieManager* AValue) {
 }
 
 bool TNetCustomHTTP::IsSecureHandler() const {
-  return dynamic_cast<const TNetSecureIOHandler*>(IOHandler()) != nullptr;
+  return IOHandler() != nullptr && IOHandler()->CanSecure();
 }
 
 AnsiString TNetCustomHTTP::GetString(const AnsiString& AURL) {
@@ -153,7 +154,13 @@ void TNetCustomHTTP::PrepareTarget() {
   FCurrentURI.DocumentPart = given.DocumentPart;
   FCurrentURI.ParamsPart = given.ParamsPart;
   if (!given.HostName.empty()) FCurrentURI.HostName = given.HostName;
-  FCurrentURI.Scheme = given.Scheme.empty() ? AnsiString("http") : given.Scheme;
+  // A URL without a scheme means http, except against an https target,
+  // where it stays on https: a relative redirect must not leave TLS.
+  if (!given.Scheme.empty()) {
+    FCurrentURI.Scheme = given.Scheme;
+  } else if (!SameText(FCurrentURI.Scheme, "https")) {
+    FCurrentURI.Scheme = "http";
+  }
   if (!given.PortText.empty()) {
     FCurrentURI.PortText = given.PortText;
   } else if (SameText(given.Scheme, "http")) {
@@ -174,8 +181,25 @@ void TNetCustomHTTP::PrepareTarget() {
   } else {
     request.SetContentLength(-1);
   }
-  request.Host = FCurrentURI.PortText == "80" ? FCurrentURI.HostName
-                                              : FCurrentURI.HostName + ":" + FCurrentURI.PortText;
+  // The port is left out of "Host" when it is the scheme's own.
+  const bool defaultPort = SameText(FCurrentURI.Scheme, "https") ? FCurrentURI.PortText == "443"
+                                                                 : FCurrentURI.PortText == "80";
+  request.Host =
+      defaultPort ? FCurrentURI.HostName : FCurrentURI.HostName + ":" + FCurrentURI.PortText;
+  // A control character would reach the request line or "Host" as it is: a
+  // carriage return there ends a line for many servers, and a URL from a
+  // redirect could add header lines of its choosing to the request.
+  for (const AnsiString* text : {&request.Target, &request.Host}) {
+    for (const char c : *text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+        throw ENetURIException("Control character in the URL");
+      }
+    }
+  }
+}
+
+AnsiString TNetCustomHTTP::OriginAuthority() const {
+  return FCurrentURI.HostName + ":" + FCurrentURI.PortText;
 }
 
 TNetConnectionKind TNetCustomHTTP::ChooseEndpoint() {
@@ -186,7 +210,23 @@ TNetConnectionKind TNetCustomHTTP::ChooseEndpoint() {
     }
     TNetTCPClient::SetHost(ProxyParams.ProxyServer);
     TNetTCPClient::SetPort(ProxyParams.ProxyPort);
-    return SameText(FCurrentURI.Scheme, "HTTPS") ? ckProxySecure : ckProxy;
+    const bool secure = SameText(FCurrentURI.Scheme, "HTTPS");
+    if (secure && !IsSecureHandler()) {
+      throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
+    }
+    // A tunnel serves only requests to its own origin; plain requests to
+    // the proxy need a connection that is no tunnel.
+    const bool tunnelFits = !FTunnelOrigin.empty() && SameText(FTunnelOrigin, OriginAuthority());
+    if (IsConnected() && (secure ? !tunnelFits : !FTunnelOrigin.empty())) CloseConnection();
+    if (!IsConnected()) FTunnelOrigin.clear();
+    // The connection to the proxy is always plain; a tunnel is secured
+    // after its CONNECT.
+    if (IsSecureHandler()) IOHandler()->SetPassThrough(true);
+    return secure ? ckProxySecure : ckProxy;
+  }
+  if (!FTunnelOrigin.empty()) {
+    if (IsConnected()) CloseConnection();
+    FTunnelOrigin.clear();
   }
   const int port = StrToInt(FCurrentURI.PortText);
   if (!SameText(Host(), FCurrentURI.HostName) || Port() != port) {
@@ -194,11 +234,19 @@ TNetConnectionKind TNetCustomHTTP::ChooseEndpoint() {
     SetHost(FCurrentURI.HostName);
     SetPort(port);
   }
-  if (SameText(FCurrentURI.Scheme, "HTTPS")) {
-    if (!IsSecureHandler()) throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
-    return ckDirectSecure;
+  const bool secure = SameText(FCurrentURI.Scheme, "HTTPS");
+  if (secure && !IsSecureHandler()) {
+    throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
   }
-  return ckDirect;
+  // A kept connection serves only a target of the same security: a plain
+  // connection must not carry an https request, nor the other way round.
+  if (IOHandler() != nullptr && IsConnected() && IOHandler()->Secured() != secure) {
+    CloseConnection();
+  }
+  // A handler that can secure its transport runs the handshake right after
+  // the connect unless pass-through is on, which keeps plain targets plain.
+  if (IsSecureHandler()) IOHandler()->SetPassThrough(!secure);
+  return secure ? ckDirectSecure : ckDirect;
 }
 
 void TNetCustomHTTP::ConnectAndSend() {
@@ -219,8 +267,82 @@ void TNetCustomHTTP::ConnectAndSend() {
       request.Connection.clear();
       break;
   }
-  if (request.ConnectionKind != ckProxySecure) EnsureConnected();
+  if (request.ConnectionKind == ckProxySecure) {
+    EnsureTunnel();
+  } else {
+    EnsureConnected();
+  }
   SendRequestHead(FCurrentURI);
+}
+
+void TNetCustomHTTP::EnsureTunnel() {
+  if (!ComputeKeepConnection()) CloseConnection();
+  ProbeForClose(false);
+  if (IsConnected() && IOHandler()->Secured()) return;
+  if (IsConnected()) CloseConnection();
+  FTunnelOrigin.clear();
+  OpenConnection(ConnectTimeout);
+  OpenTunnel();
+  // The session is the origin's: its name goes into the handshake and is
+  // checked against the origin's certificate.
+  IOHandler()->StartSecure(FCurrentURI.HostName, ConnectTimeout);
+  FTunnelOrigin = OriginAuthority();
+}
+
+void TNetCustomHTTP::OpenTunnel() {
+  const AnsiString authority = OriginAuthority();
+  TNetHTTPResponse& response = RecordPair.Response;
+  // Each challenge answered costs one of the authenticator's retries, so the
+  // proxy cannot keep the client asking; the count here is a last bound.
+  for (int pass = 0;; ++pass) {
+    TNetHeaderList head;
+    head.SetHeader("Host", authority);
+    ProxyParams.AddProxyHeaders(head);
+    StartSendBuffer(-1);
+    try {
+      SendLine("CONNECT " + authority + " HTTP/1.1");
+      for (int i = 0; i < head.Count(); ++i) SendLine(head[i]);
+      SendLine("");
+    } catch (...) {
+      DiscardSendBuffer();
+      FinishSendBuffer();
+      throw;
+    }
+    FinishSendBuffer();
+
+    TNetTunnelReply reply;
+    TNetManagedBuffer& queue = InputQueue();
+    for (;;) {
+      queue.Consume(
+          static_cast<int64_t>(reply.Feed(queue.Data(), static_cast<size_t>(queue.Size()))));
+      if (reply.Complete()) break;
+      DetectDisconnect(true, true);
+      ReceiveChunk(true, -1, true);
+    }
+    const int code = reply.StatusCode;
+    if (code / 100 == 2) {
+      // Whatever the reply's length headers say, the tunnel starts right
+      // after its head; a proxy that sent more than the head is not to be
+      // trusted with the session.
+      if (!queue.Empty()) throw ENetException("The proxy sent data after opening the tunnel.");
+      return;
+    }
+    if (code != 407) {
+      const AnsiString status =
+          reply.ReasonText.empty() ? IntToStr(code) : IntToStr(code) + " " + reply.ReasonText;
+      throw ENetException("Proxy refused the tunnel: " + status);
+    }
+    response.StatusLine = reply.StatusLine;
+    response.StatusCode = code;
+    response.HeaderLines.Assign(reply.HeaderLines);
+    response.ReadFields();
+    if (pass > AuthRetries || !RecordPair.AnswerProxyChallenge()) RecordPair.RaiseProtocolError();
+    RecordPair.DropBodyQuietly();
+    if (!ComputeKeepConnection()) {
+      CloseConnection();
+      OpenConnection(ConnectTimeout);
+    }
+  }
 }
 
 void TNetCustomHTTP::EnsureConnected() {
@@ -232,7 +354,9 @@ void TNetCustomHTTP::EnsureConnected() {
 void TNetCustomHTTP::SendRequestHead(const TNetURI& AURI) {
   TNetHTTPRequest& request = RecordPair.Request;
   request.WriteFields();
-  ProxyParams.AddProxyHeaders(request.HeaderLines);
+  // Inside a tunnel the request reaches the origin, which must never see
+  // the proxy's credentials: they went on the CONNECT only.
+  if (request.ConnectionKind != ckProxySecure) ProxyParams.AddProxyHeaders(request.HeaderLines);
   AddCookieHeader(AURI, request);
   StartSendBuffer(-1);
   try {
@@ -252,7 +376,8 @@ void TNetCustomHTTP::SendRequestHead(const TNetURI& AURI) {
 
 void TNetCustomHTTP::AddCookieHeader(const TNetURI& AURI, TNetHTTPRequest& ARequest) {
   if (FCookieManager == nullptr) return;
-  const AnsiString cookies = FCookieManager->BuildCookieHeader(AURI, IsSecureHandler());
+  const AnsiString cookies =
+      FCookieManager->BuildCookieHeader(AURI, IOHandler() != nullptr && IOHandler()->Secured());
   if (!cookies.empty()) ARequest.HeaderLines.SetHeader("Cookie", cookies);
 }
 

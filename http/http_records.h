@@ -28,8 +28,12 @@ enum TNetNextStep { nsGoAgain, nsDone, nsUndecided, nsRetrySameTarget };
 // The request-line verb with its trailing blank, "GET " and so on.
 const char* MethodText(TNetHTTPMethod AMethod);
 
-// The base of I/O handlers that encrypt; an https target needs one.
-class TNetSecureIOHandler : public TNetIOHandler {};
+// The base of I/O handlers that encrypt; an https target needs a handler
+// that can secure its transport.
+class TNetSecureIOHandler : public TNetIOHandler {
+ public:
+  bool CanSecure() const override { return true; }
+};
 
 class TNetHTTPRequest : public TNetRequestHeaderInfo {
  public:
@@ -74,12 +78,14 @@ class TNetHTTPProtocol {
   [[noreturn]] void RaiseProtocolError();
   // Reads the body and drops it.
   void DiscardBody();
+  // The decision on a proxy's 407 in the response record: true when the
+  // client answers it with credentials; false when it gives up, which also
+  // resets the authenticator and clears the proxy's credentials.
+  bool AnswerProxyChallenge();
+  // DiscardBody under DroppedBodyReadTimeout, with any failure swallowed.
+  void DropBodyQuietly();
 
   TNetCustomHTTP* Client;
   TNetHTTPRequest Request;
   TNetHTTPResponse Response;
-
- private:
-  // DiscardBody under DroppedBodyReadTimeout, with any failure swallowed.
-  void DropBodyQuietly();
 };
