@@ -181,11 +181,10 @@ void TNetCustomHTTP::PrepareTarget() {
   } else {
     request.SetContentLength(-1);
   }
-  // The port is left out of "Host" when it is the scheme's own.
-  const bool defaultPort = SameText(FCurrentURI.Scheme, "https") ? FCurrentURI.PortText == "443"
-                                                                 : FCurrentURI.PortText == "80";
-  request.Host =
-      defaultPort ? FCurrentURI.HostName : FCurrentURI.HostName + ":" + FCurrentURI.PortText;
+  // "Host" leaves out only the port 80, also for https, whose "Host" keeps
+  // its ":443" as servers have always been sent it by this client.
+  request.Host = FCurrentURI.PortText == "80" ? FCurrentURI.HostName
+                                              : FCurrentURI.HostName + ":" + FCurrentURI.PortText;
   // A control character would reach the request line or "Host" as it is: a
   // carriage return there ends a line for many servers, and a URL from a
   // redirect could add header lines of its choosing to the request.

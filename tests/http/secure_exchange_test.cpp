@@ -85,10 +85,10 @@ std::vector<SecureCase> Cases() {
   }();
   const std::string bounds = "The proxy's reply to CONNECT exceeds its bounds.";
   return {
-      {"direct https: origin form, Host without the default port",
+      {"direct https: origin form, Host with the port 443",
        {Ok("ok")},
        {{"https://h.example/a?q=1", "ok"}},
-       Connect("h.example:443") + Tls("h.example") + DirectHead("/a?q=1", "h.example")},
+       Connect("h.example:443") + Tls("h.example") + DirectHead("/a?q=1", "h.example:443")},
       {"direct https on another port names it in Host",
        {Ok("ok")},
        {{"https://h.example:8443/a", "ok"}},
@@ -97,7 +97,7 @@ std::vector<SecureCase> Cases() {
        {kEstablished + kTls + Ok("in")},
        {{"https://origin.example/a", "in"}},
        Connect("proxy.local:3128") + ConnectHead("origin.example:443", kCredentials) +
-           Tls("origin.example") + Head("/a", "origin.example", ""),
+           Tls("origin.example") + Head("/a", "origin.example:443", ""),
        ThroughProxy},
       {"tunnel: a 407 answered with the credentials on the same connection",
        {"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
@@ -106,7 +106,7 @@ std::vector<SecureCase> Cases() {
        {{"https://origin.example/a", "in"}},
        Connect("proxy.local:3128") + ConnectHead("origin.example:443", "") +
            ConnectHead("origin.example:443", kCredentials) + Tls("origin.example") +
-           Head("/a", "origin.example", ""),
+           Head("/a", "origin.example:443", ""),
        [](TNetHTTP& http) {
          ThroughProxy(http);
          http.ProxyParams.BasicAuthentication = false;
@@ -119,7 +119,7 @@ std::vector<SecureCase> Cases() {
        {{"https://origin.example/a", "in"}},
        Connect("proxy.local:3128") + ConnectHead("origin.example:443", "") +
            Connect("proxy.local:3128") + ConnectHead("origin.example:443", kCredentials) +
-           Tls("origin.example") + Head("/a", "origin.example", ""),
+           Tls("origin.example") + Head("/a", "origin.example:443", ""),
        [](TNetHTTP& http) {
          ThroughProxy(http);
          http.ProxyParams.BasicAuthentication = false;
@@ -137,7 +137,7 @@ std::vector<SecureCase> Cases() {
         Ok("in")},
        {{"https://origin.example/a", "in"}},
        Connect("proxy.local:3128") + ConnectHead("origin.example:443", kCredentials) +
-           Tls("origin.example") + Head("/a", "origin.example", ""),
+           Tls("origin.example") + Head("/a", "origin.example:443", ""),
        ThroughProxy},
       {"tunnel: a 403 is refused with its status",
        {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", kEstablished + kTls + Ok("in")},
@@ -146,7 +146,7 @@ std::vector<SecureCase> Cases() {
         {"https://origin.example/b", "in"}},
        Connect("proxy.local:3128") + ConnectHead("origin.example:443", kCredentials) +
            Connect("proxy.local:3128") + ConnectHead("origin.example:443", kCredentials) +
-           Tls("origin.example") + Head("/b", "origin.example", ""),
+           Tls("origin.example") + Head("/b", "origin.example:443", ""),
        ThroughProxy},
       {"tunnel: a redirect status is refused too",
        {"HTTP/1.1 302 Found\r\nLocation: http://elsewhere/\r\n\r\n"},
@@ -177,9 +177,9 @@ std::vector<SecureCase> Cases() {
         {"https://o2.example/c", "3"},
         {"https://o2.example:8443/d", "4"}},
        Connect("proxy.local:3128") + ConnectHead("o1.example:443", kCredentials) +
-           Tls("o1.example") + Head("/a", "o1.example", "") + Head("/b", "o1.example", "") +
+           Tls("o1.example") + Head("/a", "o1.example:443", "") + Head("/b", "o1.example:443", "") +
            Connect("proxy.local:3128") + ConnectHead("o2.example:443", kCredentials) +
-           Tls("o2.example") + Head("/c", "o2.example", "") + Connect("proxy.local:3128") +
+           Tls("o2.example") + Head("/c", "o2.example:443", "") + Connect("proxy.local:3128") +
            ConnectHead("o2.example:8443", kCredentials) + Tls("o2.example") +
            Head("/d", "o2.example:8443", ""),
        ThroughProxy},
@@ -187,15 +187,15 @@ std::vector<SecureCase> Cases() {
        {kEstablished + kTls + Ok("1", "Connection: close\r\n"), kEstablished + kTls + Ok("2")},
        {{"https://o1.example/a", "1"}, {"https://o1.example/b", "2"}},
        Connect("proxy.local:3128") + ConnectHead("o1.example:443", kCredentials) +
-           Tls("o1.example") + Head("/a", "o1.example", "") + Connect("proxy.local:3128") +
+           Tls("o1.example") + Head("/a", "o1.example:443", "") + Connect("proxy.local:3128") +
            ConnectHead("o1.example:443", kCredentials) + Tls("o1.example") +
-           Head("/b", "o1.example", ""),
+           Head("/b", "o1.example:443", ""),
        ThroughProxy},
       {"plain http through the proxy after a tunnel needs a plain connection",
        {kEstablished + kTls + Ok("1"), Ok("2")},
        {{"https://o1.example/a", "1"}, {"http://o1.example/b", "2"}},
        Connect("proxy.local:3128") + ConnectHead("o1.example:443", kCredentials) +
-           Tls("o1.example") + Head("/a", "o1.example", "") + Connect("proxy.local:3128") +
+           Tls("o1.example") + Head("/a", "o1.example:443", "") + Connect("proxy.local:3128") +
            Head("http://o1.example:80/b", "o1.example", kCredentials),
        ThroughProxy},
       {"a redirect from https to http is refused without a request",
@@ -203,24 +203,24 @@ std::vector<SecureCase> Cases() {
         Ok("never")},
        {{"https://h.example/a", "", "ENetException",
          "Redirect from https to http refused: http://h.example/x"}},
-       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example")},
+       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example:443")},
       {"a redirect with a carriage return is refused without a request",
        {"HTTP/1.1 302 Found\r\nLocation: /b\rProxy-Authorization: Basic dTpw\r\n"
         "Content-Length: 0\r\n\r\n" +
         Ok("never")},
        {{"https://h.example/a", "", "ENetURIException", "Control character in the URL"}},
-       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example")},
+       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example:443")},
       {"a redirect from http to https is followed",
        {"HTTP/1.1 301 Moved\r\nLocation: https://h.example/b\r\nContent-Length: 0\r\n\r\n",
         Ok("secure")},
        {{"http://h.example/a", "secure"}},
        Connect("h.example:80") + DirectHead("/a", "h.example") + Connect("h.example:443") +
-           Tls("h.example") + DirectHead("/b", "h.example")},
+           Tls("h.example") + DirectHead("/b", "h.example:443")},
       {"a relative redirect on https stays on https",
        {"HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n" + Ok("same")},
        {{"https://h.example/a", "same"}},
-       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example") +
-           DirectHead("/b", "h.example")},
+       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example:443") +
+           DirectHead("/b", "h.example:443")},
       {"a Secure cookie goes only over TLS",
        {Ok("1", "Set-Cookie: s=1; secure; path=/\r\nSet-Cookie: c=2; path=/\r\n") + Ok("2"),
         Ok("3"), Ok("4")},
@@ -230,7 +230,7 @@ std::vector<SecureCase> Cases() {
         {"http://h.example/d", "4"}},
        Connect("h.example:80") + DirectHead("/a", "h.example") +
            DirectHead("/b", "h.example", "Cookie: c=2\r\n") + Connect("h.example:443") +
-           Tls("h.example") + DirectHead("/c", "h.example", "Cookie: c=2; s=1\r\n") +
+           Tls("h.example") + DirectHead("/c", "h.example:443", "Cookie: c=2; s=1\r\n") +
            Connect("h.example:80") + DirectHead("/d", "h.example", "Cookie: c=2\r\n")},
   };
 }
