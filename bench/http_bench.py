@@ -10,8 +10,11 @@ body (ratio >= 1.0) and within 0.9 of the one that drops it, counted and
 chunked; a peak of at most the body + 8 MiB.
 
 With --tls the same two bodies come over TLS from nginx with a test CA made by
-openssl for the run (qdget --cacert against curl --cacert), without squid.
-Goals: qdget within 0.9 of both curl peers, the same peak bound."""
+openssl for the run (qdget --cacert against curl --cacert), without squid, and
+qdget over plain HTTP from the same nginx runs beside them. Goals: qdget within
+0.9 of both curl peers; a peak of at most qdget's peak over plain HTTP + 4 MiB
+(the TLS library's code and tables, a fixed cost that does not grow with the
+body)."""
 
 import os
 import random
@@ -68,6 +71,8 @@ def main():
         tls_opts = ['--cacert', os.path.join(certs, 'ca.pem')]
         port = start('nginx-tls', nginx_dir, os.path.join(certs, 'server.pem'),
                      os.path.join(certs, 'server.key'))
+        with open(os.path.join(nginx_dir, 'plain_port')) as f:
+            plain_port = int(f.read())
     else:
         port = start('nginx', nginx_dir)
     scheme = 'https' if args.tls else 'http'
@@ -96,14 +101,22 @@ def main():
                                    before=lambda: os.path.exists(shm_file) and os.remove(shm_file))
             if args.tls:
                 title += ' over TLS'
-            results, ratios = harness.compare('%s, %.0f MiB' % (title, mib), ours, [curl, kept],
-                                              args)
+            peers = [curl, kept]
+            if args.tls:
+                plain_url = 'http://127.0.0.1:%d%s' % (plain_port, path)
+                peers.append(harness.Command('qdget over http', [qdget, plain_url],
+                                             discard_output=True))
+            results, ratios = harness.compare('%s, %.0f MiB' % (title, mib), ours, peers, args)
             peak = max(results['qdget'].peak_mib)
             if args.tls:
                 harness.goal(args, 'curl -o tmpfs / qdget >= 0.9', ratios['curl -o tmpfs'] >= 0.9)
                 harness.goal(args, 'curl -o /dev/null / qdget >= 0.9',
                              ratios['curl -o /dev/null'] >= 0.9)
-            elif title != 'through squid':
+                plain_peak = max(results['qdget over http'].peak_mib)
+                harness.goal(args, 'qdget peak %.1f MiB <= over http %.1f MiB + 4 MiB' % (
+                    peak, plain_peak), peak <= plain_peak + 4)
+                continue
+            if title != 'through squid':
                 harness.goal(args, 'curl -o tmpfs / qdget >= 1.0', ratios['curl -o tmpfs'] >= 1.0)
                 harness.goal(args, 'curl -o /dev/null / qdget >= 0.9',
                              ratios['curl -o /dev/null'] >= 0.9)
