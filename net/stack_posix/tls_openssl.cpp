@@ -135,6 +135,11 @@ SSL_CTX* newContext(const AnsiString& caFile) {
   // HTTP layer decides whether the body had ended.
   SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
+  // Reading ahead takes several records per receive from the socket instead
+  // of a header and a body each. The waits look into OpenSSL's buffer before
+  // they look at the socket, so nothing read ahead is ever waited for.
+  SSL_CTX_set_read_ahead(ctx, 1);
+  SSL_CTX_set_default_read_buffer_len(ctx, 64 * 1024);
   const int loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx)
                                     : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
   if (loaded != 1) {
