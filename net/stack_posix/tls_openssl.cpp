@@ -259,7 +259,8 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       ERR_clear_error();
       errno = 0;
       const int result = SSL_read(ssl, buffer, length);
-      if (result > 0) return result;
+      if (result > 0)
+        return result + readBuffered(static_cast<char*>(buffer) + result, length - result);
       const int savedErrno = errno;
       const int error = SSL_get_error(ssl, result);
       if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
@@ -309,6 +310,20 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   static TClock::time_point deadlineAfter(int milliseconds) {
     if (milliseconds < 0) return TClock::time_point::max();
     return TClock::now() + std::chrono::milliseconds(milliseconds);
+  }
+
+  // Adds what OpenSSL already holds (records read ahead) to a receive, so
+  // that one receive takes more than one record. It stops at anything other
+  // than data, which the next receive then meets.
+  int readBuffered(char* buffer, int length) {
+    int total = 0;
+    while (total < length && SSL_has_pending(ssl)) {
+      const int result = SSL_read(ssl, buffer + total, length - total);
+      if (result <= 0) break;
+      total += result;
+    }
+    ERR_clear_error();
+    return total;
   }
 
   // Waits for the socket to become readable or writable; false when the
