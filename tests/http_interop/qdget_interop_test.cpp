@@ -1,5 +1,6 @@
 // qdget against real servers and proxies: nginx (also with TLS), Python's HTTP/1.0 server,
-// squid and tinyproxy with Basic authentication; and against scripted
+// squid and tinyproxy with Basic authentication (squid also as the tunnel to
+// nginx over TLS); and against scripted
 // servers for what no real server sends (broken framing, a full accept
 // queue). Each row gives qdget's
 // arguments, the bytes expected on standard output, the result lines
@@ -19,6 +20,7 @@
 
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
+#include "net/tls_io_handler.h"
 #include "tests/support/real_server.h"
 #include "tests/support/script_server.h"
 
@@ -626,6 +628,121 @@ TEST(NginxTLS, CACertReplacesTheStoreOfTheEnvironment) {
     EXPECT_EQ(run.out, row.trusted ? smallBody : "");
     if (!row.trusted) EXPECT_NE(run.err.find("ENetTLSError 0 \"TLS: untrusted"), std::string::npos);
   }
+}
+
+// squid's CONNECT tunnel to nginx over TLS, checked against the test CA:
+// qdget's rows, then the library answering squid's challenge. {U} stands for
+// the https base URL, {P} for squid's address, {C} for the test CA.
+class ProxyTunnelTest : public ::testing::TestWithParam<Case> {
+ public:
+  static void SetUpTestSuite() {
+    origin = StartNginxTLS("server", "tunnel_origin");
+    squid = std::make_unique<RealServer>("squid", interop::ScratchDir("tunnel_squid"),
+                                         std::vector<std::string>{"updater", "pa:ss word"});
+  }
+  static void TearDownTestSuite() {
+    squid.reset();
+    origin.reset();
+  }
+  void SetUp() override {
+    ASSERT_NE(origin->Port(), 0);
+    ASSERT_NE(squid->Port(), 0);
+  }
+  static std::string Proxy() { return "127.0.0.1:" + std::to_string(squid->Port()); }
+  // squid writes a tunnel's line when the tunnel ends, soon after the client
+  // closed it.
+  static std::string SquidLogWith(const std::string& needle) {
+    std::string log;
+    for (int i = 0; i < 100 && CountLines(log, needle) == 0; ++i) {
+      log = interop::ReadFile(squid->Dir() + "/access.log");
+      if (CountLines(log, needle) == 0) std::system("sleep 0.05");
+    }
+    return log;
+  }
+  static std::unique_ptr<RealServer> origin, squid;
+};
+std::unique_ptr<RealServer> ProxyTunnelTest::origin, ProxyTunnelTest::squid;
+
+TEST_P(ProxyTunnelTest, Fetch) {
+  const std::string dir = interop::ScratchDir(std::string("tunnel_") + GetParam().name);
+  Check(FillTLS(GetParam(), *origin), origin->HttpsUrl(""), Proxy(), dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProxyTunnelTest,
+    ::testing::Values(
+        Case{"squid_credentials",
+             {"-x", "{P}", "-U", "updater:pa:ss word", "--cacert", "{C}", "{U}/big.bin"},
+             "@big",
+             "done \"{U}/big.bin\" 300000\n",
+             0},
+        Case{"squid_no_credentials",
+             {"-x", "{P}", "--cacert", "{C}", "{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetHTTPProtocolException 407 \"HTTP/1.1 407 Proxy "
+             "Authentication Required\"\n",
+             1},
+        Case{"squid_wrong_password",
+             {"-x", "{P}", "-U", "updater:pa:ss", "--cacert", "{C}", "{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetHTTPProtocolException 407 \"HTTP/1.1 407 Proxy "
+             "Authentication Required\"\n",
+             1},
+        // The origin's chain is checked through the tunnel as it is directly.
+        Case{"squid_untrusted_origin",
+             {"-x", "{P}", "-U", "updater:pa:ss word", "{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetTLSError 0 \"TLS: untrusted certificate chain: unable to "
+             "get local issuer certificate\"\n",
+             1},
+        Case{"squid_by_name_checked_against_the_origin",
+             {"-x", "{P}", "-U", "updater:pa:ss word", "--cacert", "{C}", "{L}/small.txt"},
+             smallBody,
+             "done \"{L}/small.txt\" 29\n",
+             0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The client sends no credentials at first; squid's 407 to the CONNECT is
+// answered, the tunnel opens, and two requests go through it. squid logs
+// the refused and the accepted CONNECT and nothing of what went inside;
+// nginx saw both requests on one TLS connection.
+TEST_F(ProxyTunnelTest, ChallengeAnsweredAndNothingSeenInside) {
+  const std::string url = origin->HttpsUrl("/small.txt?challenge");
+  {
+    TNetIOHandlerTLS tls;
+    tls.CAFile = TLSCerts() + "/ca.pem";
+    TNetHTTP http;
+    http.SetIOHandler(&tls);
+    http.ReadTimeout = 10000;
+    http.ProxyParams.ProxyServer = "127.0.0.1";
+    http.ProxyParams.ProxyPort = squid->Port();
+    http.ProxyParams.ProxyUsername = "updater";
+    http.ProxyParams.ProxyPassword = "pa:ss word";
+    http.ProxyParams.BasicAuthentication = false;
+    http.HTTPOptions = hoInProcessAuth;
+    EXPECT_EQ(http.GetString(url), smallBody);
+    EXPECT_TRUE(tls.Secured());
+    EXPECT_EQ(http.GetString("/small.txt?again"), smallBody);
+  }
+  const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(origin->Port()) + " ";
+  const std::string log = SquidLogWith(connect + "updater ");
+  EXPECT_EQ(CountLines(log, "TCP_DENIED/407 "), 1u) << log;
+  EXPECT_EQ(CountLines(log, connect + "- "), 1u) << log;
+  EXPECT_EQ(CountLines(log, connect + "updater "), 1u) << log;
+  EXPECT_EQ(CountLines(log, "small.txt"), 0u) << log;
+  std::string originLog;
+  for (int i = 0; i < 100 && CountLines(originLog, "/small.txt?again") == 0; ++i) {
+    originLog = interop::ReadFile(origin->Dir() + "/access.log");
+    if (CountLines(originLog, "/small.txt?again") == 0) std::system("sleep 0.05");
+  }
+  const auto lines = LogLinesOnPort(originLog, origin->Port());
+  std::vector<std::string> ours;
+  for (const auto& line : lines)
+    if (line.find("?challenge") != std::string::npos || line.find("?again") != std::string::npos)
+      ours.push_back(line);
+  ASSERT_EQ(ours.size(), 2u) << originLog;
+  EXPECT_EQ(ours[0].substr(0, ours[0].find(' ')), ours[1].substr(0, ours[1].find(' ')))
+      << originLog;
 }
 
 }  // namespace
