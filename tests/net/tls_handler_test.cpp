@@ -208,6 +208,16 @@ TEST(TLSHandler, RefusesPeersThatFailTheChecks) {
     SCOPED_TRACE(std::string(c.cert) + " " + c.host + " " + c.protocols);
     auto server = StartNginx(c.cert, "tls_refused", c.protocols, c.ciphers);
     ASSERT_NE(server->Port(), 0);
+    if (std::string(c.protocols).find("TLSv1.2") == std::string::npos) {
+      // The old server does answer a client that asks for its version: the
+      // refusal is the client's own.
+      const auto probe = interop::RunProgram(
+          "openssl",
+          {"s_client", "-connect", "127.0.0.1:" + std::to_string(server->Port()), "-tls1",
+           "-cipher", "DEFAULT:@SECLEVEL=0", "-CAfile", Cert("ca.pem")},
+          server->Dir());
+      EXPECT_NE(probe.out.find("Protocol  : TLSv1\n"), std::string::npos) << probe.out;
+    }
     TLSClient tls(c.host, server->Port(), Cert(c.caFile));
     const auto refusal = TLSRefusal(tls);
     ASSERT_TRUE(refusal.has_value());
