@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/exceptions.h"
@@ -206,6 +208,16 @@ TEST(TLSHandler, RefusesPeersThatFailTheChecks) {
     SCOPED_TRACE(std::string(c.cert) + " " + c.host + " " + c.protocols);
     auto server = StartNginx(c.cert, "tls_refused", c.protocols, c.ciphers);
     ASSERT_NE(server->Port(), 0);
+    if (std::string(c.protocols).find("TLSv1.2") == std::string::npos) {
+      // The old server does answer a client that asks for its version: the
+      // refusal is the client's own.
+      const auto probe = interop::RunProgram(
+          "openssl",
+          {"s_client", "-connect", "127.0.0.1:" + std::to_string(server->Port()), "-tls1",
+           "-cipher", "DEFAULT:@SECLEVEL=0", "-CAfile", Cert("ca.pem")},
+          server->Dir());
+      EXPECT_NE(probe.out.find("Protocol  : TLSv1\n"), std::string::npos) << probe.out;
+    }
     TLSClient tls(c.host, server->Port(), Cert(c.caFile));
     const auto refusal = TLSRefusal(tls);
     ASSERT_TRUE(refusal.has_value());
@@ -220,20 +232,23 @@ TEST(TLSHandler, TrustsTheCABundleOrTheStoreThatTheEnvironmentNames) {
   struct Case {
     const char* caFile;
     const char* certFile;  // SSL_CERT_FILE
+    const char* certDir;   // SSL_CERT_DIR
     bool trusted;
   } cases[] = {
-      {"ca.pem", "", true},
-      {"", "ca.pem", true},
-      {"", "other-ca.pem", false},
-      {"ca.pem", "other-ca.pem", true},
-      {"other-ca.pem", "ca.pem", false},
+      {"ca.pem", "", "no-such-folder", true},
+      {"", "ca.pem", "no-such-folder", true},
+      {"", "other-ca.pem", "no-such-folder", false},
+      {"", "other-ca.pem", "store", true},
+      {"ca.pem", "other-ca.pem", "no-such-folder", true},
+      {"other-ca.pem", "ca.pem", "store", false},
   };
   auto server = StartNginx("server", "tls_trust");
   ASSERT_NE(server->Port(), 0);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("CAFile ") + c.caFile + ", SSL_CERT_FILE " + c.certFile);
+    SCOPED_TRACE(std::string("CAFile ") + c.caFile + ", SSL_CERT_FILE " + c.certFile +
+                 ", SSL_CERT_DIR " + c.certDir);
     ScopedEnv certFile("SSL_CERT_FILE", *c.certFile ? Cert(c.certFile) : std::string());
-    ScopedEnv certDir("SSL_CERT_DIR", Certs() + "/no-such-folder");
+    ScopedEnv certDir("SSL_CERT_DIR", Cert(c.certDir));
     TLSClient tls("127.0.0.1", server->Port(), *c.caFile ? Cert(c.caFile) : std::string());
     const auto refusal = TLSRefusal(tls);
     if (c.trusted) {
@@ -339,6 +354,45 @@ TEST(TLSHandler, PassThroughStaysPlainUntilStartSecure) {
   const auto log = AccessLog(*server);
   ASSERT_EQ(log.size(), 2u);
   for (const auto& line : log) EXPECT_EQ(Field(line, -1), "TLSv1.3") << line;
+}
+
+// Sends into a connection that the peer has closed fail with ENetTLSError
+// instead of a signal that would end the process.
+TEST(TLSHandler, SendingToAGonePeerRaises) {
+  RealServer peer("tls-cut", interop::ScratchDir("tls_gone"),
+                  {Cert("server.pem"), Cert("server.key"), "close"});
+  ASSERT_NE(peer.Port(), 0);
+  TLSClient tls("127.0.0.1", peer.Port(), Cert("ca.pem"));
+  tls.client.OpenConnection();
+  tls.client.SendText("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::string block(16384, 'q');
+  std::optional<std::string> failure;
+  for (int i = 0; i < 500 && !failure; ++i) {
+    try {
+      tls.client.SendText(block);
+    } catch (const ENetTLSError& e) {
+      failure = e.Message;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(StartsWith(*failure, "TLS: connection failed: ")) << *failure;
+}
+
+// Without a server name there is nothing to check the certificate for.
+TEST(TLSHandler, AnEmptyServerNameIsRefused) {
+  auto server = StartNginx("server", "tls_no_name");
+  ASSERT_NE(server->Port(), 0);
+  TLSClient tls("127.0.0.1", server->Port(), Cert("ca.pem"));
+  tls.handler->SetPassThrough(true);
+  tls.client.OpenConnection();
+  try {
+    tls.handler->StartSecure("", 5000);
+    ADD_FAILURE() << "no exception";
+  } catch (const ENetTLSError& e) {
+    EXPECT_EQ(e.Message, "TLS: handshake failed: no server name to check the certificate for");
+  }
+  EXPECT_FALSE(tls.handler->Secured());
 }
 
 TEST(TLSHandler, StartSecureOnAClosedHandlerRaises) {
