@@ -626,7 +626,9 @@ TEST(NginxTLS, CACertReplacesTheStoreOfTheEnvironment) {
     ::unsetenv("SSL_CERT_FILE");
     EXPECT_EQ(run.exitCode, row.trusted ? 0 : 1) << run.err;
     EXPECT_EQ(run.out, row.trusted ? smallBody : "");
-    if (!row.trusted) EXPECT_NE(run.err.find("ENetTLSError 0 \"TLS: untrusted"), std::string::npos);
+    if (!row.trusted) {
+      EXPECT_NE(run.err.find("ENetTLSError 0 \"TLS: untrusted"), std::string::npos);
+    }
   }
 }
 

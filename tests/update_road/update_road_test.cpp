@@ -334,8 +334,13 @@ TEST_P(UpdateRoadTest, Road) {
       if (CountLines(log, line) == 0) std::system("sleep 0.05");
     }
     EXPECT_GE(CountLines(log, line), 1u) << log;
-    if (!c.https) EXPECT_EQ(CountLines(log, line), 1u) << log;
-    if (c.https) EXPECT_EQ(CountLines(log, "qd.zip"), 0u) << log;
+    // A tunnel shows in squid's log as its CONNECT alone: nothing of what
+    // travels inside it, not even the package's name.
+    if (c.https) {
+      EXPECT_EQ(CountLines(log, "qd.zip"), 0u) << log;
+    } else {
+      EXPECT_EQ(CountLines(log, line), 1u) << log;
+    }
   }
 }
 
