@@ -35,7 +35,7 @@ void TUpdateForm::setUpHttp() {
   http.OnStatus = [this](TNetComponent* s, TNetStatus st, const AnsiString& t) {
     httpStatus(s, st, t);
   };
-  SetUpUpdaterClient(http);
+  SetUpUpdaterClient(http, tls);
   // Without limits a server that stops sending, or one whose packets are
   // dropped before it accepts, would leave the dialog waiting for ever (or
   // for as long as the system keeps trying to connect); either ends as a

@@ -219,8 +219,9 @@ struct TCheck {
 };
 
 TCheck checkServer(TRunLog& log, const TTrustedKeys& keys) {
+  TNetIOHandlerTLS tls;
   TNetHTTP http;
-  SetUpUpdaterClient(http);
+  SetUpUpdaterClient(http, tls);
   http.ReadTimeout = UpdateServerReadTimeout();
   http.ConnectTimeout = UpdateServerConnectTimeout();
   const AnsiString base = UpdateServerBaseURL();

@@ -6,6 +6,7 @@
 
 #include "app/trusted_keys.h"
 #include "http/http_client.h"
+#include "net/tls_io_handler.h"
 #include "ui/application.h"
 #include "ui/grid/rich_grid.h"
 #include "zip/zip_archiver.h"
@@ -20,6 +21,9 @@ class TUpdateForm {
   ui::TProgressGauge& ProgressBar;
   ui::TLabel& DateLabel;
   ui::TRichStringGrid& UpdateSg;
+  // The client's handler, which carries https; declared before the client
+  // so that it outlives it.
+  TNetIOHandlerTLS tls;
   TNetHTTP http;
   TZipArchiver zf;
   // The install dialog that the download command shows. It is created after

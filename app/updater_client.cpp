@@ -1,6 +1,10 @@
 #include "app/updater_client.h"
 
-void SetUpUpdaterClient(TNetHTTP& http) {
+void SetUpUpdaterClient(TNetHTTP& http, TNetIOHandlerTLS& tls) {
+  tls.OnStatus = [&http](TNetComponent* sender, TNetStatus status, const AnsiString& text) {
+    if (http.OnStatus) http.OnStatus(sender, status, text);
+  };
+  http.SetIOHandler(&tls);
   http.HandleRedirects = true;
   http.AllowCookies = true;
   http.MaxLineAction = maException;

@@ -67,7 +67,7 @@ void TNetCustomHTTP::SetCookieManager(TNetCookieManager* AValue) {
 }
 
 bool TNetCustomHTTP::IsSecureHandler() const {
-  return dynamic_cast<const TNetSecureIOHandler*>(IOHandler()) != nullptr;
+  return IOHandler() != nullptr && IOHandler()->CanSecure();
 }
 
 AnsiString TNetCustomHTTP::GetString(const AnsiString& AURL) {
@@ -186,7 +186,14 @@ TNetConnectionKind TNetCustomHTTP::ChooseEndpoint() {
     }
     TNetTCPClient::SetHost(ProxyParams.ProxyServer);
     TNetTCPClient::SetPort(ProxyParams.ProxyPort);
-    return SameText(FCurrentURI.Scheme, "HTTPS") ? ckProxySecure : ckProxy;
+    const bool secure = SameText(FCurrentURI.Scheme, "HTTPS");
+    if (secure && !IsSecureHandler()) {
+      throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
+    }
+    // The connection to the proxy is always plain; a tunnel is secured
+    // after its CONNECT.
+    if (IsSecureHandler()) IOHandler()->SetPassThrough(true);
+    return secure ? ckProxySecure : ckProxy;
   }
   const int port = StrToInt(FCurrentURI.PortText);
   if (!SameText(Host(), FCurrentURI.HostName) || Port() != port) {
@@ -194,11 +201,19 @@ TNetConnectionKind TNetCustomHTTP::ChooseEndpoint() {
     SetHost(FCurrentURI.HostName);
     SetPort(port);
   }
-  if (SameText(FCurrentURI.Scheme, "HTTPS")) {
-    if (!IsSecureHandler()) throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
-    return ckDirectSecure;
+  const bool secure = SameText(FCurrentURI.Scheme, "HTTPS");
+  if (secure && !IsSecureHandler()) {
+    throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
   }
-  return ckDirect;
+  // A kept connection serves only a target of the same security: a plain
+  // connection must not carry an https request, nor the other way round.
+  if (IOHandler() != nullptr && IsConnected() && IOHandler()->Secured() != secure) {
+    CloseConnection();
+  }
+  // A handler that can secure its transport runs the handshake right after
+  // the connect unless pass-through is on, which keeps plain targets plain.
+  if (IsSecureHandler()) IOHandler()->SetPassThrough(!secure);
+  return secure ? ckDirectSecure : ckDirect;
 }
 
 void TNetCustomHTTP::ConnectAndSend() {

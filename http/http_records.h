@@ -28,8 +28,12 @@ enum TNetNextStep { nsGoAgain, nsDone, nsUndecided, nsRetrySameTarget };
 // The request-line verb with its trailing blank, "GET " and so on.
 const char* MethodText(TNetHTTPMethod AMethod);
 
-// The base of I/O handlers that encrypt; an https target needs one.
-class TNetSecureIOHandler : public TNetIOHandler {};
+// The base of I/O handlers that encrypt; an https target needs a handler
+// that can secure its transport.
+class TNetSecureIOHandler : public TNetIOHandler {
+ public:
+  bool CanSecure() const override { return true; }
+};
 
 class TNetHTTPRequest : public TNetRequestHeaderInfo {
  public:

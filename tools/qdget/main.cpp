@@ -2,7 +2,8 @@
 // client, for interop tests, benchmarks and people who debug a server or a
 // proxy.
 //
-//   qdget [-x HOST:PORT] [-U USER:PASS] [-R] [-m N] [-0] [-t MS] [-v] URL...
+//   qdget [-x HOST:PORT] [-U USER:PASS] [-R] [-m N] [-0] [-t MS] [-v]
+//         [--cacert FILE] URL...
 //
 // Every URL is fetched with GetString on one client, in the order given, so
 // the connection, the cookies and the current target carry over (a relative
@@ -11,6 +12,10 @@
 //   done "URL" SIZE
 //   fail "URL" CLASS CODE "MESSAGE"
 // -t MS limits the connect and each read to MS milliseconds.
+// https URLs are fetched over TLS with the server's certificate checked
+// against the system's store, or with --cacert FILE against the PEM bundle
+// in FILE instead; there is no way to skip the check. A TLS failure is a
+// fail line with the class ENetTLSError.
 // With -v, the status and work events are printed there as they happen.
 // Exit status: 0 when every URL succeeded, 1 otherwise, 2 for bad options.
 
@@ -33,7 +38,9 @@
 namespace {
 
 const char* const usageLine =
-    "usage: qdget [-x HOST:PORT] [-U USER:PASS] [-R] [-m N] [-0] [-t MS] [-v] URL...\n";
+    "usage: qdget [-x HOST:PORT] [-U USER:PASS] [-R] [-m N] [-0] [-t MS] [-v]\n"
+    "             [--cacert FILE] URL...\n"
+    "  --cacert FILE  trust the PEM certificates in FILE for https instead of the system's\n";
 
 struct Options {
   AnsiString proxy;
@@ -45,6 +52,7 @@ struct Options {
   bool http10 = false;
   AnsiString timeout;
   bool verbose = false;
+  AnsiString caFile;
   std::vector<AnsiString> urls;
 };
 
@@ -55,7 +63,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
   for (; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.size() < 2 || a[0] != '-') break;
-    const bool takesValue = a == "-x" || a == "-U" || a == "-m" || a == "-t";
+    const bool takesValue = a == "-x" || a == "-U" || a == "-m" || a == "-t" || a == "--cacert";
     if (takesValue && i + 1 >= argc) return false;
     if (a == "-x") {
       o.proxy = argv[++i];
@@ -67,6 +75,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.redirectMaximum = argv[++i];
     } else if (a == "-t") {
       o.timeout = argv[++i];
+    } else if (a == "--cacert") {
+      o.caFile = argv[++i];
     } else if (a == "-R") {
       o.noRedirects = true;
     } else if (a == "-0") {
@@ -136,8 +146,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SetStdoutBinary();
+  TNetIOHandlerTLS tls;
+  tls.CAFile = options.caFile;
   TNetHTTP http;
-  SetUpUpdaterClient(http);
+  SetUpUpdaterClient(http, tls);
   if (options.verbose) {
     http.OnStatus = [](TNetComponent*, TNetStatus status, const AnsiString& text) {
       std::fprintf(stderr, "status %d %s\n", static_cast<int>(status),
