@@ -124,8 +124,8 @@ void checkTrustStatus(PCCERT_CHAIN_CONTEXT chain, const TTLSTrustBundle* bundle)
   DWORD status = chain->TrustStatus.dwErrorStatus;
   status &= ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
                                 CERT_TRUST_IS_OFFLINE_REVOCATION | CERT_TRUST_IS_NOT_TIME_NESTED);
+  if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0) untrusted("empty chain");
   if (bundle != nullptr) {
-    if (chain->cChain == 0 || chain->rgpChain[0]->cElement == 0) untrusted("empty chain");
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
     if ((status & CERT_TRUST_IS_PARTIAL_CHAIN) != 0 || !bundle->Holds(root)) {
@@ -151,15 +151,68 @@ void checkTrustStatus(PCCERT_CHAIN_CONTEXT chain, const TTLSTrustBundle* bundle)
   }
 }
 
+// The four bytes of a dotted IPv4 literal; false for any other text.
+bool parseIPv4(const AnsiString& host, BYTE (&address)[4]) {
+  size_t at = 0;
+  for (int part = 0; part < 4; ++part) {
+    if (part > 0) {
+      if (at >= host.size() || host[at] != '.') return false;
+      ++at;
+    }
+    int value = 0;
+    size_t digits = 0;
+    while (at < host.size() && host[at] >= '0' && host[at] <= '9' && digits < 3) {
+      value = value * 10 + (host[at] - '0');
+      ++at;
+      ++digits;
+    }
+    if (digits == 0 || value > 255) return false;
+    address[part] = static_cast<BYTE>(value);
+  }
+  return at == host.size();
+}
+
+// True when the certificate names the address among its subject's
+// alternative names. The SSL policy of some systems compares the server name
+// with the DNS names only, so an address is checked here.
+bool namesAddress(PCCERT_CONTEXT certificate, const BYTE (&address)[4]) {
+  const TTLSLibrary& lib = TLSLibrary();
+  const CERT_INFO* info = certificate->pCertInfo;
+  PCERT_EXTENSION extension =
+      lib.findExtension(szOID_SUBJECT_ALT_NAME2, info->cExtension, info->rgExtension);
+  if (extension == nullptr) return false;
+  CERT_ALT_NAME_INFO* names = nullptr;
+  DWORD size = 0;
+  if (!lib.decodeObject(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData,
+                        extension->Value.cbData, CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &size)) {
+    return false;
+  }
+  bool found = false;
+  for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+    const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+    found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
+            std::memcmp(entry.IPAddress.pbData, address, 4) == 0;
+  }
+  ::LocalFree(names);
+  return found;
+}
+
 // The SSL policy over the checked chain, for the host name; revocation and,
-// with a bundle, the authority were checked above.
+// with a bundle, the authority were checked above. An address as host is
+// matched against the certificate's addresses here, and the policy then
+// checks the rest without a name.
 void checkPolicy(PCCERT_CHAIN_CONTEXT chain, const AnsiString& host, bool withBundle) {
+  BYTE address[4];
+  const bool isAddress = parseIPv4(host, address);
+  if (isAddress && !namesAddress(chain->rgpChain[0]->rgpElement[0]->pCertContext, address)) {
+    throw ENetTLSError("TLS: host name mismatch: " + host);
+  }
   std::wstring name = wide(host);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;
   ssl.fdwChecks = ignoreRevocation | (withBundle ? ignoreUnknownAuthority : 0);
-  ssl.pwszServerName = name.data();
+  ssl.pwszServerName = isAddress ? nullptr : name.data();
   CERT_CHAIN_POLICY_PARA para{};
   para.cbSize = sizeof para;
   para.dwFlags = CERT_CHAIN_POLICY_IGNORE_ALL_REV_UNKNOWN_FLAGS |

@@ -47,6 +47,8 @@ TTLSLibrary loadAll() {
   resolve(crypt32, c, "CertCreateCertificateChainEngine", l.createChainEngine);
   resolve(crypt32, c, "CertFreeCertificateChainEngine", l.freeChainEngine);
   resolve(crypt32, c, "CryptStringToBinaryA", l.stringToBinary);
+  resolve(crypt32, c, "CertFindExtension", l.findExtension);
+  resolve(crypt32, c, "CryptDecodeObjectEx", l.decodeObject);
   return l;
 }
 

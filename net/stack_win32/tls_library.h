@@ -32,6 +32,8 @@ struct TTLSLibrary {
   decltype(&::CertCreateCertificateChainEngine) createChainEngine = nullptr;
   decltype(&::CertFreeCertificateChainEngine) freeChainEngine = nullptr;
   decltype(&::CryptStringToBinaryA) stringToBinary = nullptr;
+  decltype(&::CertFindExtension) findExtension = nullptr;
+  decltype(&::CryptDecodeObjectEx) decodeObject = nullptr;
 };
 
 // The libraries, loaded on the first call; raises ENetTLSError ("TLS:

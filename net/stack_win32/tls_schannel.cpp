@@ -91,6 +91,13 @@ bool versionRefusal(SECURITY_STATUS status) {
   return status == SEC_E_UNSUPPORTED_FUNCTION || status == SEC_E_ALGORITHM_MISMATCH;
 }
 
+AnsiString protocolName(DWORD protocol) {
+  if ((protocol & SP_PROT_SSL3_CLIENT) != 0) return "SSL 3.0";
+  if ((protocol & SP_PROT_TLS1_0_CLIENT) != 0) return "TLS 1.0";
+  if ((protocol & SP_PROT_TLS1_1_CLIENT) != 0) return "TLS 1.1";
+  return Format("protocol 0x%x", {static_cast<unsigned>(protocol)});
+}
+
 AnsiString socketFailureText() {
   const int code = TheStack->LastErrorCode();
   return Format("Socket Error # %d %s", {code, TheStack->SocketErrorText(code)});
@@ -322,8 +329,7 @@ class TSchannelSession : public TNetTLSSession {
         sspi.QueryContextAttributesW(&context, SECPKG_ATTR_CONNECTION_INFO, &info);
     if (status != SEC_E_OK) handshakeFailed("no connection information: " + statusText(status));
     if ((info.dwProtocol & acceptedProtocols) == 0) {
-      throw ENetTLSError(Format("TLS: protocol version too old: protocol 0x%x",
-                                {static_cast<unsigned>(info.dwProtocol)}));
+      throw ENetTLSError("TLS: protocol version too old: " + protocolName(info.dwProtocol));
     }
     tls13 = (info.dwProtocol & SP_PROT_TLS1_3_CLIENT) != 0;
   }
