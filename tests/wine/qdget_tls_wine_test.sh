@@ -22,8 +22,9 @@ rm -rf "$work"
 mkdir -p "$work"
 certs="$work/certs"
 kinds=(server wronghost untrusted expired old)
+added=""
 cleanup() {
-  [[ -f "$certs/ca.pem" ]] && qd_wine "$add_root" --remove "$(qd_wine_path "$certs/ca.pem")" || true
+  [[ -n "$added" ]] && qd_wine "$add_root" --remove "$(qd_wine_path "$certs/ca.pem")" || true
   qd_wine_end
   for kind in "${kinds[@]}"; do bash "$servers/stop.sh" "$work/$kind"; done
 }
@@ -79,6 +80,7 @@ fetch "$base/small.txt"
 expect_results "fail \"$base/small.txt\" ENetTLSError 0 \"TLS: untrusted certificate chain.*\""
 
 qd_wine "$add_root" "$(qd_wine_path "$certs/ca.pem")"
+added=yes
 
 by_name="https://localhost:${port[server]}"
 wrong="https://127.0.0.1:${port[wronghost]}/small.txt"

@@ -2,7 +2,8 @@
 # Runs one row of cases.txt: the Windows program under Wine with QD_UI=headless
 # in a fresh working folder, then compares its records and the prefix's state
 # with the row's EXPECT file.
-# Usage: wine_case.sh NAME ARCH CASES PREFIX WORKROOT EXE
+# Usage: wine_case.sh NAME ARCH CASES PREFIX WORKROOT EXE [ADD_ROOT_CERT.EXE]
+# (the helper that puts a CA into the prefix's root store, for the TLS sites)
 #
 # EXPECT lines: a record that must appear (in the file's order, other records
 # may come between); "@exit N" the exit code; "@installed" the system folder's
@@ -11,7 +12,7 @@
 # "@no-registry NAME" it has no such value; "@proxied" the proxy's log shows
 # both requests passed with the user's credentials. "#" starts a comment line.
 set -euo pipefail
-name="$1" arch="$2" cases="$3" prefix="$4" workroot="$5" exe="$6"
+name="$1" arch="$2" cases="$3" prefix="$4" workroot="$5" exe="$6" add_root="${7:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/wine_env.sh"
 
@@ -42,7 +43,9 @@ unset DISPLAY
 qd_wine_lock
 
 servers=()
+trusted_ca=""
 cleanup() {
+  [[ -n "$trusted_ca" ]] && qd_wine "$add_root" --remove "$(qd_wine_path "$trusted_ca")" || true
   for dir in "${servers[@]}"; do bash "$here/../support/servers/stop.sh" "$dir"; done
   qd_wine_end
 }
@@ -69,6 +72,23 @@ case "$server" in
     servers+=("$work/site")
     port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
     url="http://127.0.0.1:$port"
+    ;;
+  site-tls | site-tls-untrusted)
+    # The site on nginx over TLS with a certificate of the test CA, which the
+    # prefix's root store holds for site-tls and lacks for
+    # site-tls-untrusted.
+    qd_wine_require_exe "$add_root"
+    mkdir -p "$work/site/www"
+    bash "$here/make_update_site.sh" "$work/site/www"
+    bash "$here/tls_certs.sh" "$work/certs"
+    servers+=("$work/site")
+    port="$(bash "$here/../support/servers/start.sh" nginx-tls "$work/site" \
+      "$work/certs/server.pem" "$work/certs/server.key")"
+    url="https://127.0.0.1:$port"
+    if [[ "$server" == site-tls ]]; then
+      qd_wine "$add_root" "$(qd_wine_path "$work/certs/ca.pem")"
+      trusted_ca="$work/certs/ca.pem"
+    fi
     ;;
   proxy | proxy-refused)
     # The site behind squid, which asks for Basic authentication; proxy.def
