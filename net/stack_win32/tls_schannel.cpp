@@ -30,7 +30,7 @@ constexpr DWORD acceptedProtocols = SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIEN
 // that Schannel cannot use is refused.
 constexpr size_t inputLimit = 64 * 1024;
 
-// Handshake calls that neither read nor finish; more means a peer or
+// Handshake calls in a row without a read in between; more means a peer or
 // provider that goes round in circles.
 constexpr int handshakeRoundLimit = 64;
 
@@ -255,8 +255,9 @@ class TSchannelSession : public TNetTLSSession {
   // bytes in the input that belong to the next messages stay there.
   void negotiate(const TDeadline& deadline, bool initial) {
     bool fresh = initial;
-    for (int round = 0;; ++round) {
-      if (round > handshakeRoundLimit) handshakeFailed("the handshake does not end");
+    for (int idleRounds = 0;; ++idleRounds) {
+      if (idleRounds > handshakeRoundLimit) handshakeFailed("the handshake does not end");
+      const bool withInput = !fresh;
       SecBuffer input[2] = {{static_cast<ULONG>(inLength), SECBUFFER_TOKEN, in.data()},
                             {0, SECBUFFER_EMPTY, nullptr}};
       SecBufferDesc inputDesc{SECBUFFER_VERSION, 2, input};
@@ -276,6 +277,7 @@ class TSchannelSession : public TNetTLSSession {
       }
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
         readHandshake(deadline);
+        idleRounds = 0;
         continue;
       }
       if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED &&
@@ -285,9 +287,12 @@ class TSchannelSession : public TNetTLSSession {
         }
         handshakeFailed(statusText(status));
       }
-      if (round > 0 || !initial) keepExtra(input[1]);
+      if (withInput) keepExtra(input[1]);
       if (status == SEC_E_OK) return;
-      if (status == SEC_I_CONTINUE_NEEDED && inLength == 0) readHandshake(deadline);
+      if (status == SEC_I_CONTINUE_NEEDED && inLength == 0) {
+        readHandshake(deadline);
+        idleRounds = 0;
+      }
     }
   }
 
