@@ -3,6 +3,7 @@
 #include "core/convert.h"
 #include "http/body_streams.h"
 #include "http/text_tokens.h"
+#include "http/tunnel_reply.h"
 
 const char* MethodText(TNetHTTPMethod AMethod) {
   switch (AMethod) {
@@ -153,7 +154,13 @@ void TNetCustomHTTP::PrepareTarget() {
   FCurrentURI.DocumentPart = given.DocumentPart;
   FCurrentURI.ParamsPart = given.ParamsPart;
   if (!given.HostName.empty()) FCurrentURI.HostName = given.HostName;
-  FCurrentURI.Scheme = given.Scheme.empty() ? AnsiString("http") : given.Scheme;
+  // A relative URL keeps the scheme of the target it is resolved against,
+  // so that a relative redirect on https stays on https.
+  if (!given.Scheme.empty()) {
+    FCurrentURI.Scheme = given.Scheme;
+  } else if (FCurrentURI.Scheme.empty() || !given.HostName.empty()) {
+    FCurrentURI.Scheme = "http";
+  }
   if (!given.PortText.empty()) {
     FCurrentURI.PortText = given.PortText;
   } else if (SameText(given.Scheme, "http")) {
@@ -174,8 +181,15 @@ void TNetCustomHTTP::PrepareTarget() {
   } else {
     request.SetContentLength(-1);
   }
-  request.Host = FCurrentURI.PortText == "80" ? FCurrentURI.HostName
-                                              : FCurrentURI.HostName + ":" + FCurrentURI.PortText;
+  // The port is left out of "Host" when it is the scheme's own.
+  const bool defaultPort = SameText(FCurrentURI.Scheme, "https") ? FCurrentURI.PortText == "443"
+                                                                 : FCurrentURI.PortText == "80";
+  request.Host =
+      defaultPort ? FCurrentURI.HostName : FCurrentURI.HostName + ":" + FCurrentURI.PortText;
+}
+
+AnsiString TNetCustomHTTP::OriginAuthority() const {
+  return FCurrentURI.HostName + ":" + FCurrentURI.PortText;
 }
 
 TNetConnectionKind TNetCustomHTTP::ChooseEndpoint() {
@@ -190,10 +204,19 @@ TNetConnectionKind TNetCustomHTTP::ChooseEndpoint() {
     if (secure && !IsSecureHandler()) {
       throw ENetIOHandlerPropInvalid("IOHandler value is not valid");
     }
+    // A tunnel serves only requests to its own origin; plain requests to
+    // the proxy need a connection that is no tunnel.
+    const bool tunnelFits = !FTunnelOrigin.empty() && SameText(FTunnelOrigin, OriginAuthority());
+    if (IsConnected() && (secure ? !tunnelFits : !FTunnelOrigin.empty())) CloseConnection();
+    if (!IsConnected()) FTunnelOrigin.clear();
     // The connection to the proxy is always plain; a tunnel is secured
     // after its CONNECT.
     if (IsSecureHandler()) IOHandler()->SetPassThrough(true);
     return secure ? ckProxySecure : ckProxy;
+  }
+  if (!FTunnelOrigin.empty()) {
+    if (IsConnected()) CloseConnection();
+    FTunnelOrigin.clear();
   }
   const int port = StrToInt(FCurrentURI.PortText);
   if (!SameText(Host(), FCurrentURI.HostName) || Port() != port) {
@@ -234,8 +257,82 @@ void TNetCustomHTTP::ConnectAndSend() {
       request.Connection.clear();
       break;
   }
-  if (request.ConnectionKind != ckProxySecure) EnsureConnected();
+  if (request.ConnectionKind == ckProxySecure) {
+    EnsureTunnel();
+  } else {
+    EnsureConnected();
+  }
   SendRequestHead(FCurrentURI);
+}
+
+void TNetCustomHTTP::EnsureTunnel() {
+  if (!ComputeKeepConnection()) CloseConnection();
+  ProbeForClose(false);
+  if (IsConnected() && IOHandler()->Secured()) return;
+  if (IsConnected()) CloseConnection();
+  FTunnelOrigin.clear();
+  OpenConnection(ConnectTimeout);
+  OpenTunnel();
+  // The session is the origin's: its name goes into the handshake and is
+  // checked against the origin's certificate.
+  IOHandler()->StartSecure(FCurrentURI.HostName, ConnectTimeout);
+  FTunnelOrigin = OriginAuthority();
+}
+
+void TNetCustomHTTP::OpenTunnel() {
+  const AnsiString authority = OriginAuthority();
+  TNetHTTPResponse& response = RecordPair.Response;
+  // Each challenge answered costs one of the authenticator's retries, so the
+  // proxy cannot keep the client asking; the count here is a last bound.
+  for (int pass = 0;; ++pass) {
+    TNetHeaderList head;
+    head.SetHeader("Host", authority);
+    ProxyParams.AddProxyHeaders(head);
+    StartSendBuffer(-1);
+    try {
+      SendLine("CONNECT " + authority + " HTTP/1.1");
+      for (int i = 0; i < head.Count(); ++i) SendLine(head[i]);
+      SendLine("");
+    } catch (...) {
+      DiscardSendBuffer();
+      FinishSendBuffer();
+      throw;
+    }
+    FinishSendBuffer();
+
+    TNetTunnelReply reply;
+    TNetManagedBuffer& queue = InputQueue();
+    for (;;) {
+      queue.Consume(
+          static_cast<int64_t>(reply.Feed(queue.Data(), static_cast<size_t>(queue.Size()))));
+      if (reply.Complete()) break;
+      DetectDisconnect(true, true);
+      ReceiveChunk(true, -1, true);
+    }
+    const int code = reply.StatusCode;
+    if (code / 100 == 2) {
+      // Whatever the reply's length headers say, the tunnel starts right
+      // after its head; a proxy that sent more than the head is not to be
+      // trusted with the session.
+      if (!queue.Empty()) throw ENetException("The proxy sent data after opening the tunnel.");
+      return;
+    }
+    if (code != 407) {
+      const AnsiString status =
+          reply.ReasonText.empty() ? IntToStr(code) : IntToStr(code) + " " + reply.ReasonText;
+      throw ENetException("Proxy refused the tunnel: " + status);
+    }
+    response.StatusLine = reply.StatusLine;
+    response.StatusCode = code;
+    response.HeaderLines.Assign(reply.HeaderLines);
+    response.ReadFields();
+    if (pass > AuthRetries || !RecordPair.AnswerProxyChallenge()) RecordPair.RaiseProtocolError();
+    RecordPair.DropBodyQuietly();
+    if (!ComputeKeepConnection()) {
+      CloseConnection();
+      OpenConnection(ConnectTimeout);
+    }
+  }
 }
 
 void TNetCustomHTTP::EnsureConnected() {
@@ -247,7 +344,9 @@ void TNetCustomHTTP::EnsureConnected() {
 void TNetCustomHTTP::SendRequestHead(const TNetURI& AURI) {
   TNetHTTPRequest& request = RecordPair.Request;
   request.WriteFields();
-  ProxyParams.AddProxyHeaders(request.HeaderLines);
+  // Inside a tunnel the request reaches the origin, which must never see
+  // the proxy's credentials: they went on the CONNECT only.
+  if (request.ConnectionKind != ckProxySecure) ProxyParams.AddProxyHeaders(request.HeaderLines);
   AddCookieHeader(AURI, request);
   StartSendBuffer(-1);
   try {
@@ -267,7 +366,8 @@ void TNetCustomHTTP::SendRequestHead(const TNetURI& AURI) {
 
 void TNetCustomHTTP::AddCookieHeader(const TNetURI& AURI, TNetHTTPRequest& ARequest) {
   if (FCookieManager == nullptr) return;
-  const AnsiString cookies = FCookieManager->BuildCookieHeader(AURI, IsSecureHandler());
+  const AnsiString cookies =
+      FCookieManager->BuildCookieHeader(AURI, IOHandler() != nullptr && IOHandler()->Secured());
   if (!cookies.empty()) ARequest.HeaderLines.SetHeader("Cookie", cookies);
 }
 

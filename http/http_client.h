@@ -111,6 +111,15 @@ class TNetCustomHTTP : public TNetTCPClient {
   void ReadBody(TNetHTTPResponse& AResponse);
   int ReadChunkSize();
 
+  // For ckProxySecure: reuses the tunnel to the current origin, or connects
+  // to the proxy, opens a tunnel with CONNECT and secures it.
+  void EnsureTunnel();
+  // The CONNECT exchange on a fresh connection to the proxy, answering the
+  // proxy's challenges; returns once a 2xx reply opened the tunnel.
+  void OpenTunnel();
+  // "host:port" of the current target.
+  AnsiString OriginAuthority() const;
+
   bool AskFor(bool AProxy, TNetHTTPRequest& ARequest, TNetHTTPResponse& AResponse);
   bool IsSecureHandler() const;
 
@@ -121,6 +130,9 @@ class TNetCustomHTTP : public TNetTCPClient {
   // True while the body goes into the caller's stream, where a counted body
   // that ends early is an error.
   bool FReadingCallerBody = false;
+  // The origin ("host:port") that the open connection tunnels to through
+  // the proxy; empty when it is no tunnel.
+  AnsiString FTunnelOrigin;
 };
 
 // The published form of the client.

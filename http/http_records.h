@@ -78,12 +78,14 @@ class TNetHTTPProtocol {
   [[noreturn]] void RaiseProtocolError();
   // Reads the body and drops it.
   void DiscardBody();
+  // The decision on a proxy's 407 in the response record: true when the
+  // client answers it with credentials; false when it gives up, which also
+  // resets the authenticator and clears the proxy's credentials.
+  bool AnswerProxyChallenge();
+  // DiscardBody under DroppedBodyReadTimeout, with any failure swallowed.
+  void DropBodyQuietly();
 
   TNetCustomHTTP* Client;
   TNetHTTPRequest Request;
   TNetHTTPResponse Response;
-
- private:
-  // DiscardBody under DroppedBodyReadTimeout, with any failure swallowed.
-  void DropBodyQuietly();
 };

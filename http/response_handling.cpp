@@ -52,6 +52,20 @@ void TNetHTTPProtocol::DropBodyQuietly() {
   }
 }
 
+bool TNetHTTPProtocol::AnswerProxyChallenge() {
+  TNetAuthentication* auth = Client->ProxyParams.Authenticator();
+  if ((auth != nullptr && auth->RetryCount >= Client->AuthRetries) ||
+      !Client->AskProxyAuthorization(Request, Response)) {
+    if (TNetAuthentication* current = Client->ProxyParams.Authenticator()) {
+      current->Reset();
+      Client->ProxyParams.ProxyUsername.clear();
+      Client->ProxyParams.ProxyPassword.clear();
+    }
+    return false;
+  }
+  return true;
+}
+
 TNetNextStep TNetHTTPProtocol::DecideNextStep() {
   TNetNextStep result = nsUndecided;
   const int code = Response.StatusCode;
@@ -61,6 +75,13 @@ TNetNextStep TNetHTTPProtocol::DecideNextStep() {
     TNetHTTPMethod verb = Request.Verb;
     if (Client->HandleRedirects && Client->FPassCount < Client->RedirectMaximum) {
       if (!Client->FireRedirect(location, verb, Client->FPassCount)) RaiseProtocolError();
+      // Leaving TLS for plain text would hand the next request, its cookies
+      // and its body to anyone on the way; such a redirect is refused before
+      // any request to its target.
+      if (SameText(Client->FCurrentURI.Scheme, "https") &&
+          SameText(TNetURI(location).Scheme, "http")) {
+        throw ENetException("Redirect from https to http refused: " + location);
+      }
       result = nsGoAgain;
       Request.Target = location;
       Request.Verb = verb;
@@ -84,16 +105,7 @@ TNetNextStep TNetHTTPProtocol::DecideNextStep() {
         RaiseProtocolError();
       }
     } else if (code == 407) {
-      TNetAuthentication* auth = Client->ProxyParams.Authenticator();
-      if ((auth != nullptr && auth->RetryCount >= Client->AuthRetries) ||
-          !Client->AskProxyAuthorization(Request, Response)) {
-        if (TNetAuthentication* current = Client->ProxyParams.Authenticator()) {
-          current->Reset();
-          Client->ProxyParams.ProxyUsername.clear();
-          Client->ProxyParams.ProxyPassword.clear();
-        }
-        RaiseProtocolError();
-      }
+      if (!AnswerProxyChallenge()) RaiseProtocolError();
     } else {
       RaiseProtocolError();
     }

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 dir="${QD_FUZZ_DIR:-build-fuzz}"
-targets=(http_uri_fuzz http_header_fuzz http_date_fuzz http_cookie_fuzz http_response_fuzz)
+targets=(http_uri_fuzz http_header_fuzz http_date_fuzz http_cookie_fuzz http_response_fuzz
+         http_tunnel_fuzz)
 bash scripts/build_fuzz.sh "${targets[@]}"
 
 seed() {  # seed TARGET NAME TEXT
@@ -25,5 +26,8 @@ seed http_cookie_fuzz cookies 'www.example.org\nSID=42; path=/; domain=.example.
 seed http_response_fuzz ok '\x01HTTP/1.1 200 OK\r\nContent-Length: 5\r\nSet-Cookie: a=1; path=/\r\n\r\nhelloHTTP/1.1 200 OK\r\n\r\nrest'
 seed http_response_fuzz chunked '\x00HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;x=y\r\nabcdefghijklmnopqrstuvwxyz\r\n0\r\n\r\n'
 seed http_response_fuzz redirect '\x05HTTP/1.1 302 Found\r\nLocation: http://other/x\r\nContent-Length: 2\r\n\r\nab\n--\nHTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm="r"\r\n\r\n\n--\nHTTP/1.0 100 Continue\r\n\r\nHTTP/1.0 404 Not Found\r\nConnection: keep-alive\r\n\r\nbody'
+seed http_tunnel_fuzz ok '\x07HTTP/1.1 200 Connection established\r\nVia: 1.1 proxy\r\n\r\n\x16\x03\x01'
+seed http_tunnel_fuzz challenge '\x00HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm="p"\r\nContent-Length: 4\r\n\r\ndeny'
+seed http_tunnel_fuzz bare '\x02HTTP/1.0 403\n\n'
 
 bash scripts/run_fuzz.sh "$seconds" 16384 "${targets[@]}"

@@ -460,7 +460,9 @@ TEST(ExchangeLocal, PrepareTargetResolvesAgainstThePreviousTarget) {
       {"../f", "/a/b/f", "h.example:8080"},
       {"/x", "/x", "h.example:8080"},
       {"http://other/", "/", "other"},
-      {"https://s/", "/", "s:443"},
+      {"https://s/", "/", "s"},
+      {"https://s:8443/", "/", "s:8443"},
+      {"http://s:443/", "/", "s:443"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.url);

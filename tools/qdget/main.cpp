@@ -40,7 +40,8 @@ namespace {
 const char* const usageLine =
     "usage: qdget [-x HOST:PORT] [-U USER:PASS] [-R] [-m N] [-0] [-t MS] [-v]\n"
     "             [--cacert FILE] URL...\n"
-    "  --cacert FILE  trust the PEM certificates in FILE for https instead of the system's\n";
+    "  --cacert FILE  for https, trust the PEM certificates in FILE instead of the system's "
+    "store\n";
 
 struct Options {
   AnsiString proxy;

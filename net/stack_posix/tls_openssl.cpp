@@ -1,0 +1,393 @@
+// The TLS client session over OpenSSL. The socket stays in blocking mode for
+// the rest of the program; the session reads it with MSG_DONTWAIT and waits
+// for it with poll, so that every wait has a time limit, and it sends with
+// MSG_NOSIGNAL so that a peer that is gone never raises SIGPIPE.
+
+#include <arpa/inet.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+#include "net/exceptions.h"
+#include "net/stack.h"
+#include "net/tls_session.h"
+
+namespace {
+
+const char* const causeUntrusted = "TLS: untrusted certificate chain";
+const char* const causeExpired = "TLS: certificate expired";
+const char* const causeHostMismatch = "TLS: host name mismatch";
+const char* const causeTooOld = "TLS: protocol version too old";
+const char* const causeHandshake = "TLS: handshake failed";
+const char* const causeBroken = "TLS: connection failed";
+
+[[noreturn]] void raiseTLS(const char* cause, const AnsiString& detail) {
+  if (detail.empty()) throw ENetTLSError(cause);
+  throw ENetTLSError(AnsiString(cause) + ": " + detail);
+}
+
+AnsiString errnoText(int code) {
+  return code == 0 ? AnsiString("the peer closed the connection") : AnsiString(std::strerror(code));
+}
+
+// The text of the newest entry of OpenSSL's error queue, or empty.
+AnsiString queuedReason() {
+  const unsigned long code = ERR_peek_last_error();
+  if (code == 0) return AnsiString();
+  const char* reason = ERR_reason_error_string(code);
+  return reason != nullptr ? AnsiString(reason) : AnsiString("error ") + std::to_string(code);
+}
+
+// A BIO over the socket's descriptor. Reads never wait (the session waits
+// with poll before it reads again); sends may wait, as plain sends do.
+int bioWrite(BIO* bio, const char* data, int length) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t n =
+        ::send(BIO_get_fd(bio, nullptr), data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(bio);
+    return -1;
+  }
+}
+
+int bioRead(BIO* bio, char* data, int length) {
+  BIO_clear_retry_flags(bio);
+  for (;;) {
+    const ssize_t n =
+        ::recv(BIO_get_fd(bio, nullptr), data, static_cast<size_t>(length), MSG_DONTWAIT);
+    if (n >= 0) return static_cast<int>(n);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
+    return -1;
+  }
+}
+
+int bioPuts(BIO* bio, const char* text) {
+  return bioWrite(bio, text, static_cast<int>(std::strlen(text)));
+}
+
+// The descriptor is kept as the BIO's data; the BIO never closes it.
+long bioCtrl(BIO* bio, int command, long number, void* pointer) {
+  switch (command) {
+    case BIO_C_SET_FD:
+      BIO_set_data(bio,
+                   reinterpret_cast<void*>(static_cast<intptr_t>(*static_cast<int*>(pointer))));
+      BIO_set_init(bio, 1);
+      return 1;
+    case BIO_C_GET_FD: {
+      const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+      if (pointer != nullptr) *static_cast<int*>(pointer) = fd;
+      return fd;
+    }
+    case BIO_CTRL_FLUSH:
+    case BIO_CTRL_PUSH:
+    case BIO_CTRL_POP:
+      return 1;
+    default:
+      static_cast<void>(number);
+      return 0;
+  }
+}
+
+BIO_METHOD* socketMethod() {
+  static BIO_METHOD* const method = [] {
+    BIO_METHOD* m =
+        BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "qd socket");
+    BIO_meth_set_write(m, bioWrite);
+    BIO_meth_set_read(m, bioRead);
+    BIO_meth_set_puts(m, bioPuts);
+    BIO_meth_set_ctrl(m, bioCtrl);
+    return m;
+  }();
+  return method;
+}
+
+// One client context per trust choice: the CA file, or the system's store
+// as SSL_CERT_FILE and SSL_CERT_DIR name it when the context is made.
+// Loading the system's store is slow, so the contexts are kept for the life
+// of the process; there are only ever a few choices.
+using TTrustKey = std::tuple<std::string, std::string, std::string>;
+
+AnsiString environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? AnsiString(value) : AnsiString();
+}
+
+SSL_CTX* newContext(const AnsiString& caFile) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  if (ctx == nullptr) raiseTLS(causeHandshake, queuedReason());
+  SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  // An end of the socket without a close notification reads as a close; the
+  // HTTP layer decides whether the body had ended.
+  SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
+  const int loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx)
+                                    : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+  if (loaded != 1) {
+    const AnsiString reason = queuedReason();
+    SSL_CTX_free(ctx);
+    if (caFile.empty()) raiseTLS(causeUntrusted, "the system's store cannot be read: " + reason);
+    if (::access(caFile.c_str(), R_OK) != 0) {
+      raiseTLS(causeUntrusted, "the CA bundle " + caFile + " cannot be read: " + errnoText(errno));
+    }
+    raiseTLS(causeUntrusted, "the CA bundle " + caFile + " holds no usable certificate: " + reason);
+  }
+  return ctx;
+}
+
+// The shared context for a trust choice, with a reference for the caller.
+SSL_CTX* contextFor(const AnsiString& caFile) {
+  static std::mutex guard;
+  static std::map<TTrustKey, SSL_CTX*> contexts;
+  const TTrustKey key = caFile.empty() ? TTrustKey{"", environmentValue("SSL_CERT_FILE"),
+                                                   environmentValue("SSL_CERT_DIR")}
+                                       : TTrustKey{caFile, "", ""};
+  std::lock_guard<std::mutex> lock(guard);
+  auto found = contexts.find(key);
+  if (found == contexts.end()) found = contexts.emplace(key, newContext(caFile)).first;
+  SSL_CTX_up_ref(found->second);
+  return found->second;
+}
+
+bool isAddressLiteral(const AnsiString& name) {
+  unsigned char bytes[16];
+  return inet_pton(AF_INET, name.c_str(), bytes) == 1 ||
+         inet_pton(AF_INET6, name.c_str(), bytes) == 1;
+}
+
+using TClock = std::chrono::steady_clock;
+
+class TTLSSessionOpenSSL : public TNetTLSSession {
+ public:
+  TTLSSessionOpenSSL(TNetSocketHandle& socket, const TNetTLSOptions& options)
+      : serverName(options.ServerName) {
+    ERR_clear_error();
+    SSL_CTX* ctx = contextFor(options.CAFile);
+    owned.reset(SSL_new(ctx));
+    SSL_CTX_free(ctx);
+    ssl = owned.get();
+    if (ssl == nullptr) raiseTLS(causeHandshake, queuedReason());
+    fd = static_cast<int>(socket.SocketValue);
+    BIO* bio = BIO_new(socketMethod());
+    if (bio == nullptr) raiseTLS(causeHandshake, queuedReason());
+    BIO_set_fd(bio, fd, BIO_NOCLOSE);
+    SSL_set_bio(ssl, bio, bio);
+    // A name is sent as the server name indication and checked as a DNS
+    // name; an address literal is never sent as a server name, only checked
+    // against the certificate's IP addresses.
+    if (isAddressLiteral(serverName)) {
+      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str());
+    } else {
+      SSL_set_tlsext_host_name(ssl, serverName.c_str());
+      SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+      SSL_set1_host(ssl, serverName.c_str());
+    }
+  }
+
+  void Handshake(int timeout) override {
+    const TClock::time_point deadline = deadlineAfter(timeout);
+    for (;;) {
+      ERR_clear_error();
+      errno = 0;
+      const int result = SSL_connect(ssl);
+      if (result == 1) {
+        established = true;
+        return;
+      }
+      const int savedErrno = errno;
+      const int error = SSL_get_error(ssl, result);
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        if (!waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, timeout)) {
+          broken = true;
+          raiseTLS(causeHandshake,
+                   "no answer from the server within " + std::to_string(timeout) + " ms");
+        }
+        continue;
+      }
+      broken = true;
+      raiseHandshakeFailure(error, savedErrno);
+    }
+  }
+
+  bool WaitReadable(int milliseconds) override {
+    if (closed || SSL_pending(ssl) > 0) return true;
+    const TClock::time_point deadline = deadlineAfter(milliseconds);
+    for (;;) {
+      char probe;
+      ERR_clear_error();
+      errno = 0;
+      const int result = SSL_peek(ssl, &probe, 1);
+      if (result > 0) return true;
+      const int savedErrno = errno;
+      const int error = SSL_get_error(ssl, result);
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        if (!waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, milliseconds)) {
+          return false;
+        }
+        continue;
+      }
+      failTransfer(error, savedErrno);
+      return true;
+    }
+  }
+
+  int Receive(void* buffer, int length) override {
+    if (closed || length <= 0) return 0;
+    for (;;) {
+      ERR_clear_error();
+      errno = 0;
+      const int result = SSL_read(ssl, buffer, length);
+      if (result > 0) return result;
+      const int savedErrno = errno;
+      const int error = SSL_get_error(ssl, result);
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, TClock::time_point::max(),
+                   NetNoTimeLimit);
+        continue;
+      }
+      failTransfer(error, savedErrno);
+      return 0;
+    }
+  }
+
+  int Send(const void* buffer, int length) override {
+    if (length <= 0) return 0;
+    if (closed) raiseTLS(causeBroken, "the peer has closed the connection");
+    for (;;) {
+      ERR_clear_error();
+      errno = 0;
+      const int result = SSL_write(ssl, buffer, length);
+      if (result > 0) return result;
+      const int savedErrno = errno;
+      const int error = SSL_get_error(ssl, result);
+      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+        waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, TClock::time_point::max(),
+                   NetNoTimeLimit);
+        continue;
+      }
+      broken = true;
+      if (error == SSL_ERROR_SYSCALL) raiseTLS(causeBroken, errnoText(savedErrno));
+      raiseTLS(causeBroken, queuedReason());
+    }
+  }
+
+  void Close() override {
+    // One close notification, without waiting for the peer's; after a
+    // fatal error OpenSSL must not send anything more.
+    if (established && !broken) {
+      ERR_clear_error();
+      errno = 0;
+      SSL_shutdown(ssl);
+    }
+    established = false;
+    ERR_clear_error();
+  }
+
+ private:
+  static TClock::time_point deadlineAfter(int milliseconds) {
+    if (milliseconds < 0) return TClock::time_point::max();
+    return TClock::now() + std::chrono::milliseconds(milliseconds);
+  }
+
+  // Waits for the socket to become readable or writable; false when the
+  // deadline passes first.
+  bool waitSocket(short events, TClock::time_point deadline, int limit) {
+    for (;;) {
+      int wait = -1;
+      if (limit >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
+        if (left < 0) return false;
+        wait = static_cast<int>(left);
+      }
+      pollfd entry{fd, events, 0};
+      const int n = ::poll(&entry, 1, wait);
+      if (n > 0) return true;
+      if (n == 0) {
+        if (limit >= 0) return false;
+        continue;
+      }
+      if (errno != EINTR) raiseTLS(causeBroken, errnoText(errno));
+    }
+  }
+
+  // The end of a read: a close of the peer (its notification or the end of
+  // the socket) marks the session closed; anything else raises.
+  void failTransfer(int error, int savedErrno) {
+    if (error == SSL_ERROR_ZERO_RETURN) {
+      closed = true;
+      return;
+    }
+    broken = true;
+    if (error == SSL_ERROR_SYSCALL) {
+      if (savedErrno == 0 && ERR_peek_error() == 0) {
+        closed = true;
+        return;
+      }
+      raiseTLS(causeBroken, errnoText(savedErrno));
+    }
+    raiseTLS(causeBroken, queuedReason());
+  }
+
+  [[noreturn]] void raiseHandshakeFailure(int error, int savedErrno) {
+    const long verified = SSL_get_verify_result(ssl);
+    if (verified != X509_V_OK) {
+      const AnsiString detail = X509_verify_cert_error_string(verified);
+      switch (verified) {
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+          raiseTLS(causeExpired, detail);
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+          raiseTLS(causeHostMismatch, serverName);
+        default:
+          raiseTLS(causeUntrusted, detail);
+      }
+    }
+    const unsigned long queued = ERR_peek_last_error();
+    if (ERR_GET_LIB(queued) == ERR_LIB_SSL) {
+      switch (ERR_GET_REASON(queued)) {
+        case SSL_R_UNSUPPORTED_PROTOCOL:
+        case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+        case SSL_R_VERSION_TOO_LOW:
+          raiseTLS(causeTooOld, queuedReason());
+        default:
+          break;
+      }
+    }
+    if (error == SSL_ERROR_SYSCALL && queued == 0) raiseTLS(causeHandshake, errnoText(savedErrno));
+    raiseTLS(causeHandshake, queuedReason());
+  }
+
+  struct TFreeSSL {
+    void operator()(SSL* s) const { SSL_free(s); }
+  };
+  std::unique_ptr<SSL, TFreeSSL> owned;
+  SSL* ssl = nullptr;
+  int fd = -1;
+  AnsiString serverName;
+  bool established = false;
+  bool broken = false;
+  bool closed = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TNetTLSSession> NewTLSSession(TNetSocketHandle& socket,
+                                              const TNetTLSOptions& options) {
+  return std::make_unique<TTLSSessionOpenSSL>(socket, options);
+}
