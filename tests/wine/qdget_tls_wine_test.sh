@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # qdget.exe under Wine against nginx with TLS on 127.0.0.1: with the test CA
 # in the prefix's root store (put there by add_root_cert.exe, taken out again
-# at the end) a counted and a chunked body arrive byte for byte, by address
-# and by name; a certificate for another host name, one from a CA that the
-# prefix does not trust (which Wine's own SSL policy would let pass), an
-# expired one and a server that speaks only TLS 1.0 and 1.1 are refused with
-# ENetTLSError naming the cause. With --cacert the bundle alone is trusted:
-# the test CA's bundle reaches the server, the other CA's bundle does not,
-# although the test CA is in the root store.
+# at the end) a counted and a chunked body arrive byte for byte over one
+# connection, and a body by host name; a certificate for another host name,
+# one from a CA that the prefix does not trust (which Wine's own SSL policy
+# would let pass), an expired one and a server that speaks only TLS 1.0 and
+# 1.1 are refused with ENetTLSError naming the cause. With --cacert the
+# bundle alone is trusted: the test CA's bundle reaches the server, the other
+# CA's bundle does not, although the test CA is in the root store.
 # Usage: qdget_tls_wine_test.sh ARCH QDGET.EXE ADD_ROOT_CERT.EXE PREFIX WORKDIR
 set -euo pipefail
 arch="$1" exe="$2" add_root="$3" prefix="$4" work="$5"
@@ -87,17 +87,29 @@ wrong="https://127.0.0.1:${port[wronghost]}/small.txt"
 untrusted="https://127.0.0.1:${port[untrusted]}/small.txt"
 expired="https://127.0.0.1:${port[expired]}/small.txt"
 old="https://127.0.0.1:${port[old]}/small.txt"
-fetch "$base/big.bin" "$by_name/chunked/big.bin" "$wrong" "$untrusted" "$expired" "$old"
-cat "$www/big.bin" "$www/big.bin" >"$work/expected"
+fetch "$base/big.bin" "$base/chunked/big.bin" "$by_name/small.txt" "$wrong" "$untrusted" \
+  "$expired" "$old"
+cat "$www/big.bin" "$www/big.bin" "$www/small.txt" >"$work/expected"
 cmp "$work/expected" "$work/out"
 expect_results \
   "done \"$base/big.bin\" 300000" \
-  "done \"$by_name/chunked/big.bin\" 300000" \
+  "done \"$base/chunked/big.bin\" 300000" \
+  "done \"$by_name/small.txt\" 15" \
   "fail \"$wrong\" ENetTLSError 0 \"TLS: host name mismatch.*\"" \
   "fail \"$untrusted\" ENetTLSError 0 \"TLS: untrusted certificate chain.*\"" \
   "fail \"$expired\" ENetTLSError 0 \"TLS: certificate expired.*\"" \
   "fail \"$old\" ENetTLSError 0 \"TLS: protocol version too old.*\""
 ((status == 1)) || { echo "exit status $status, expected 1" >&2; exit 1; }
+# The two bodies from 127.0.0.1 came over one TLS connection (the log's
+# first field is nginx's connection number, the second its request count).
+reused=$(awk '$4 == "\"GET" && ($5 == "/big.bin" || $5 == "/chunked/big.bin") { print $1 " " $2 }' \
+  "$work/server/access.log" | tr '\n' ' ')
+read -r -a seen <<<"$reused"
+if ((${#seen[@]} != 4)) || [[ "${seen[0]}" != "${seen[2]}" || "${seen[1]} ${seen[3]}" != "1 2" ]]; then
+  echo "the two bodies did not share one connection: $reused" >&2
+  cat "$work/server/access.log" >&2
+  exit 1
+fi
 
 fetch --cacert "$(qd_wine_path "$certs/ca.pem")" "$base/small.txt" "$untrusted"
 expect_results "done \"$base/small.txt\" 15" \
