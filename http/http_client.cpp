@@ -154,11 +154,11 @@ void TNetCustomHTTP::PrepareTarget() {
   FCurrentURI.DocumentPart = given.DocumentPart;
   FCurrentURI.ParamsPart = given.ParamsPart;
   if (!given.HostName.empty()) FCurrentURI.HostName = given.HostName;
-  // A relative URL keeps the scheme of the target it is resolved against,
-  // so that a relative redirect on https stays on https.
+  // A URL without a scheme means http, except against an https target,
+  // where it stays on https: a relative redirect must not leave TLS.
   if (!given.Scheme.empty()) {
     FCurrentURI.Scheme = given.Scheme;
-  } else if (FCurrentURI.Scheme.empty() || !given.HostName.empty()) {
+  } else if (!SameText(FCurrentURI.Scheme, "https")) {
     FCurrentURI.Scheme = "http";
   }
   if (!given.PortText.empty()) {

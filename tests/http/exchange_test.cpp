@@ -461,8 +461,10 @@ TEST(ExchangeLocal, PrepareTargetResolvesAgainstThePreviousTarget) {
       {"/x", "/x", "h.example:8080"},
       {"http://other/", "/", "other"},
       {"https://s/", "/", "s"},
+      {"x", "/x", "s"},
       {"https://s:8443/", "/", "s:8443"},
       {"http://s:443/", "/", "s:443"},
+      {"y", "/y", "s:443"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.url);

@@ -81,6 +81,25 @@ std::string RealServer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port) + path;
 }
 
+std::string RealServer::HttpsUrl(const std::string& path, const std::string& host) const {
+  return "https://" + host + ":" + std::to_string(port) + path;
+}
+
+int RealServer::PlainPort() const {
+  return std::atoi(ReadFile(dir + "/plain_port").c_str());
+}
+
+std::string RealServer::PlainUrl(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(PlainPort()) + path;
+}
+
+bool MakeTestCertificates(const std::string& dir) {
+  const std::string command =
+      "bash " + ShellWord(Env("QD_TEST_SOURCE_DIR") + "/tests/support/tls/make_certs.sh") + " " +
+      ShellWord(dir);
+  return std::system(command.c_str()) == 0;
+}
+
 Run RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& dir, const std::string& cwd) {
   std::string command = cwd.empty() ? "" : "cd " + ShellWord(cwd) + " && ";

@@ -32,6 +32,13 @@ class RealServer {
   // The document root of a web server.
   std::string Www() const { return dir + "/www"; }
   std::string Url(const std::string& path) const;
+  // For nginx-tls, whose Port() answers TLS: the https URL of a path (the
+  // host may be 127.0.0.1 or localhost, both in the test certificates), and
+  // the same server's plain HTTP port and URL. PlainPort() is 0 for a kind
+  // without one.
+  std::string HttpsUrl(const std::string& path, const std::string& host = "127.0.0.1") const;
+  int PlainPort() const;
+  std::string PlainUrl(const std::string& path) const;
 
  private:
   std::string dir;
@@ -49,6 +56,11 @@ struct Run {
 // working directory cwd when one is given.
 Run RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::string& dir, const std::string& cwd = "");
+
+// Makes the test CA and certificates of tests/support/tls/make_certs.sh in
+// dir (ca.pem, server, expired, wronghost, other-ca, untrusted); false when
+// openssl failed.
+bool MakeTestCertificates(const std::string& dir);
 
 // The path of the qdget program under test.
 std::string QdgetPath();

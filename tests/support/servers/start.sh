@@ -4,7 +4,14 @@
 # prints the port once it accepts connections. stop.sh DIR stops it.
 #
 #   start.sh nginx DIR        web server over DIR/www (see nginx.conf.in)
+#   start.sh nginx-tls DIR CERT KEY [PROTOCOLS [CIPHERS]]
+#                             the same over TLS (see nginx-tls.conf.in), by
+#                             default TLSv1.2 and TLSv1.3; the plain HTTP port
+#                             of the same server goes to DIR/plain_port
 #   start.sh http10 DIR       Python's http.server: HTTP/1.0, closes after each body
+#   start.sh tls-silent DIR   accepts and never answers (see tls_peers.py)
+#   start.sh tls-relay DIR TARGET_PORT   a CONNECT-style tunnel to TARGET_PORT
+#   start.sh tls-cut DIR CERT KEY HOW    TLS peer that ends a body early
 #   start.sh squid DIR USER PASS       squid with Basic authentication (basic_ncsa_auth)
 #   start.sh tinyproxy DIR USER PASS   tinyproxy with BasicAuth
 set -euo pipefail
@@ -39,6 +46,21 @@ case "$kind" in
     sed -e "s|@DIR@|$dir|g" -e "s|@PORT@|$port|g" "$here/nginx.conf.in" >"$dir/nginx.conf"
     : >"$dir/error.log"
     nginx -c "$dir/nginx.conf" -p "$dir" -g "pid $dir/server.pid;"
+    ;;
+  nginx-tls)
+    plain_port="$(free_port)"
+    while [[ "$plain_port" == "$port" ]]; do plain_port="$(free_port)"; done
+    sed -e "s|@DIR@|$dir|g" -e "s|@PORT@|$port|g" -e "s|@PLAINPORT@|$plain_port|g" \
+      -e "s|@CERT@|$3|g" -e "s|@KEY@|$4|g" -e "s|@PROTOCOLS@|${5:-TLSv1.2 TLSv1.3}|g" \
+      -e "s|@CIPHERS@|${6:-HIGH:!aNULL:!MD5}|g" "$here/nginx-tls.conf.in" >"$dir/nginx.conf"
+    : >"$dir/error.log"
+    echo "$plain_port" >"$dir/plain_port"
+    nginx -c "$dir/nginx.conf" -p "$dir" -g "pid $dir/server.pid;"
+    ;;
+  tls-silent | tls-relay | tls-cut)
+    (cd "$dir" && exec python3 "$here/tls_peers.py" "${kind#tls-}" "$port" "${@:3}" \
+      >"$dir/tls_peers.log" 2>&1) &
+    echo $! >"$dir/server.pid"
     ;;
   http10)
     (cd "$dir/www" && exec python3 -m http.server --bind 127.0.0.1 "$port" \
