@@ -107,7 +107,7 @@ class TChain {
     shorter.dwUrlRetrievalTimeout = revocationFetchLimit;
     if (!lib.createChainEngine(&shorter, &engine)) {
       engine = nullptr;
-      untrusted(Format("no chain engine for the CA file (error 0x%.8x)",
+      untrusted(Format("no chain engine for the CA bundle (error 0x%.8x)",
                        {static_cast<unsigned>(::GetLastError())}));
     }
   }
@@ -129,7 +129,7 @@ void checkTrustStatus(PCCERT_CHAIN_CONTEXT chain, const TTLSTrustBundle* bundle)
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
     if ((status & CERT_TRUST_IS_PARTIAL_CHAIN) != 0 || !bundle->Holds(root)) {
-      untrusted("the chain does not end in a certificate of the CA file");
+      untrusted("the chain does not end in a certificate of the CA bundle");
     }
     status &= ~static_cast<DWORD>(CERT_TRUST_IS_UNTRUSTED_ROOT);
   }
@@ -237,17 +237,17 @@ void checkPolicy(PCCERT_CHAIN_CONTEXT chain, const AnsiString& host, bool withBu
 TTLSTrustBundle::TTLSTrustBundle(const AnsiString& fileName) {
   const TTLSLibrary& lib = TLSLibrary();
   std::ifstream in(fileName, std::ios::binary);
-  if (!in) throw ENetTLSError("TLS: handshake failed: cannot read the CA file " + fileName);
+  if (!in) untrusted("the CA bundle " + fileName + " cannot be read");
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   if (size < 0 || size > maxBundleSize) {
-    throw ENetTLSError("TLS: handshake failed: the CA file is too large: " + fileName);
+    untrusted("the CA bundle " + fileName + " cannot be read: larger than its limit");
   }
   in.seekg(0);
   std::string text(static_cast<size_t>(size), '\0');
   in.read(text.data(), size);
   store = lib.openStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
-  if (store == nullptr) throw ENetTLSError("TLS: handshake failed: no certificate store");
+  if (store == nullptr) untrusted("no certificate store for the CA bundle " + fileName);
   static const char begin[] = "-----BEGIN CERTIFICATE-----";
   static const char end[] = "-----END CERTIFICATE-----";
   int count = 0;
@@ -273,7 +273,7 @@ TTLSTrustBundle::TTLSTrustBundle(const AnsiString& fileName) {
   }
   if (count == 0) {
     lib.closeStore(store, 0);
-    throw ENetTLSError("TLS: handshake failed: no certificate in the CA file " + fileName);
+    untrusted("the CA bundle " + fileName + " holds no usable certificate");
   }
 }
 

@@ -47,7 +47,7 @@ class TDeadline {
                            .count();
     return spent >= limit ? 0 : static_cast<int>(limit - spent);
   }
-  bool Passed() const { return Remaining() == 0; }
+  int Limit() const { return limit; }
 
  private:
   int limit;
@@ -149,14 +149,11 @@ class TSchannelSession : public TNetTLSSession {
   bool WaitReadable(int milliseconds) override {
     TDeadline deadline(milliseconds);
     for (;;) {
-      if (plainLength > 0 || peerClosed || socketFailed) return true;
+      if (plainLength > 0 || peerClosed) return true;
       if (decryptRecord(deadline)) continue;
       if (inLength == in.size()) connectionFailed("a record is larger than its limit");
       if (!socket.WaitReadable(deadline.Remaining())) return false;
-      const int n = socket.ReceiveRaw(in.data() + inLength, static_cast<int>(in.size() - inLength));
-      if (n == 0) peerClosed = true;
-      if (n < 0) socketFailed = true;
-      if (n > 0) inLength += static_cast<size_t>(n);
+      receiveMore();
     }
   }
 
@@ -171,15 +168,9 @@ class TSchannelSession : public TNetTLSSession {
         return static_cast<int>(n);
       }
       if (peerClosed) return 0;
-      // A failure seen while waiting is met again here, so that the socket's
-      // own error code is the one the caller reads.
-      socketFailed = false;
       if (decryptRecord(unlimited)) continue;
       if (inLength == in.size()) connectionFailed("a record is larger than its limit");
-      const int n = socket.ReceiveRaw(in.data() + inLength, static_cast<int>(in.size() - inLength));
-      if (n < 0) return n;
-      if (n == 0) peerClosed = true;
-      inLength += static_cast<size_t>(n);
+      receiveMore();
     }
   }
 
@@ -200,7 +191,7 @@ class TSchannelSession : public TNetTLSSession {
       const SECURITY_STATUS status = sspi.EncryptMessage(&context, 0, &message, 0);
       if (status != SEC_E_OK) connectionFailed(statusText(status));
       const ULONG total = parts[0].cbBuffer + parts[1].cbBuffer + parts[2].cbBuffer;
-      if (!sendAll(out.data(), total)) return NetSocketFailure;
+      if (!sendAll(out.data(), total)) connectionFailed(socketFailureText());
       p += piece;
       left -= static_cast<int>(piece);
     }
@@ -309,11 +300,20 @@ class TSchannelSession : public TNetTLSSession {
   void readHandshake(const TDeadline& deadline) {
     if (inLength == in.size()) handshakeFailed("a handshake message is larger than its limit");
     if (!socket.WaitReadable(deadline.Remaining())) {
-      handshakeFailed("no answer within the time limit");
+      handshakeFailed(Format("no answer from the server within %d ms", {deadline.Limit()}));
     }
     const int n = socket.ReceiveRaw(in.data() + inLength, static_cast<int>(in.size() - inLength));
     if (n == 0) handshakeFailed("the peer closed the connection");
     if (n < 0) handshakeFailed(socketFailureText());
+    inLength += static_cast<size_t>(n);
+  }
+
+  // Appends what the socket has to the encrypted input, waiting for it; the
+  // end of the socket counts as the peer's close, a failure raises.
+  void receiveMore() {
+    const int n = socket.ReceiveRaw(in.data() + inLength, static_cast<int>(in.size() - inLength));
+    if (n < 0) connectionFailed(socketFailureText());
+    if (n == 0) peerClosed = true;
     inLength += static_cast<size_t>(n);
   }
 
@@ -448,7 +448,6 @@ class TSchannelSession : public TNetTLSSession {
   bool up = false;
   bool tls13 = false;
   bool peerClosed = false;
-  bool socketFailed = false;
   SecPkgContext_StreamSizes sizes{};
   // Encrypted bytes received and not yet decrypted, from the start.
   std::vector<char> in;

@@ -5,7 +5,9 @@
 # connection, and a body by host name; a certificate for another host name,
 # one from a CA that the prefix does not trust (which Wine's own SSL policy
 # would let pass), an expired one and a server that speaks only TLS 1.0 and
-# 1.1 are refused with ENetTLSError naming the cause. With --cacert the
+# 1.1 are refused with ENetTLSError naming the cause, as are a server that
+# never answers the handshake (within qdget's -t limit); a body cut by a
+# reset is a failure, not a result. With --cacert the
 # bundle alone is trusted: the test CA's bundle reaches the server, the other
 # CA's bundle does not, although the test CA is in the root store.
 # Usage: qdget_tls_wine_test.sh ARCH QDGET.EXE ADD_ROOT_CERT.EXE PREFIX WORKDIR
@@ -21,7 +23,7 @@ qd_wine_lock
 rm -rf "$work"
 mkdir -p "$work"
 certs="$work/certs"
-kinds=(server wronghost untrusted expired old)
+kinds=(server wronghost untrusted expired old silent cut)
 added=""
 cleanup() {
   [[ -n "$added" ]] && qd_wine "$add_root" --remove "$(qd_wine_path "$certs/ca.pem")" || true
@@ -29,9 +31,9 @@ cleanup() {
   for kind in "${kinds[@]}"; do bash "$servers/stop.sh" "$work/$kind"; done
 }
 trap cleanup EXIT
-bash "$here/tls_certs.sh" "$certs"
+bash "$here/../support/tls/make_certs.sh" "$certs" rsa
 declare -A port
-for kind in "${kinds[@]}"; do
+for kind in server wronghost untrusted expired old; do
   cert="$kind"
   extra=()
   if [[ "$kind" == old ]]; then
@@ -42,6 +44,11 @@ for kind in "${kinds[@]}"; do
     "$certs/$cert.key" "${extra[@]}")
   printf 'hello over TLS\n' >"$work/$kind/www/small.txt"
 done
+# A peer that accepts and never answers, and one that resets the connection
+# in the middle of a body.
+port[silent]=$(bash "$servers/start.sh" tls-silent "$work/silent")
+port[cut]=$(bash "$servers/start.sh" tls-cut "$work/cut" "$certs/server.pem" "$certs/server.key" \
+  reset)
 www="$work/server/www"
 head -c 300000 /dev/urandom >"$www/big.bin"
 unset DISPLAY
@@ -110,6 +117,15 @@ if ((${#seen[@]} != 4)) || [[ "${seen[0]}" != "${seen[2]}" || "${seen[1]} ${seen
   cat "$work/server/access.log" >&2
   exit 1
 fi
+
+silent="https://127.0.0.1:${port[silent]}/small.txt"
+cut="https://127.0.0.1:${port[cut]}/big.bin"
+# Wine's sockets may report the reset as the end of the stream; either way
+# the cut body is a failure.
+fetch -t 1500 "$silent" "$cut"
+expect_results \
+  "fail \"$silent\" ENetTLSError 0 \"TLS: handshake failed: no answer from the server within 1500 ms\"" \
+  "fail \"$cut\" (ENetTLSError 0 \"TLS: connection failed: .*|ENetConnClosedGracefully 0 .*)\""
 
 fetch --cacert "$(qd_wine_path "$certs/ca.pem")" "$base/small.txt" "$untrusted"
 expect_results "done \"$base/small.txt\" 15" \

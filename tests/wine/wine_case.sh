@@ -80,7 +80,7 @@ case "$server" in
     qd_wine_require_exe "$add_root"
     mkdir -p "$work/site/www"
     bash "$here/make_update_site.sh" "$work/site/www"
-    bash "$here/tls_certs.sh" "$work/certs"
+    bash "$here/../support/tls/make_certs.sh" "$work/certs" rsa
     servers+=("$work/site")
     port="$(bash "$here/../support/servers/start.sh" nginx-tls "$work/site" \
       "$work/certs/server.pem" "$work/certs/server.key")"
