@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/format.h"
@@ -38,11 +37,6 @@ struct TEngineConfigWithExclusiveRoot {
   HCERTSTORE hExclusiveRoot;
   HCERTSTORE hExclusiveTrustedPeople;
 };
-
-// The first byte offset of marker in text at or after from, or npos.
-size_t find(const std::string& text, const char* marker, size_t from) {
-  return text.find(marker, from);
-}
 
 [[noreturn]] void untrusted(const AnsiString& detail) {
   throw ENetTLSError("TLS: untrusted certificate chain: " + detail);
@@ -251,8 +245,8 @@ TTLSTrustBundle::TTLSTrustBundle(const AnsiString& fileName) {
   static const char begin[] = "-----BEGIN CERTIFICATE-----";
   static const char end[] = "-----END CERTIFICATE-----";
   int count = 0;
-  for (size_t at = find(text, begin, 0); at != std::string::npos; at = find(text, begin, at)) {
-    const size_t stop = find(text, end, at);
+  for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at)) {
+    const size_t stop = text.find(end, at);
     if (stop == std::string::npos) break;
     const size_t length = stop + sizeof end - 1 - at;
     DWORD derSize = 0;

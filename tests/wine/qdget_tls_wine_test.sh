@@ -9,7 +9,8 @@
 # never answers the handshake (within qdget's -t limit); a body cut by a
 # reset is a failure, not a result. With --cacert the
 # bundle alone is trusted: the test CA's bundle reaches the server, the other
-# CA's bundle does not, although the test CA is in the root store.
+# CA's bundle does not, although the test CA is in the root store; a bundle
+# of both reaches both servers.
 # Usage: qdget_tls_wine_test.sh ARCH QDGET.EXE ADD_ROOT_CERT.EXE PREFIX WORKDIR
 set -euo pipefail
 arch="$1" exe="$2" add_root="$3" prefix="$4" work="$5"
@@ -133,4 +134,7 @@ expect_results "done \"$base/small.txt\" 15" \
 fetch --cacert "$(qd_wine_path "$certs/other-ca.pem")" "$base/small.txt" "$untrusted"
 expect_results "fail \"$base/small.txt\" ENetTLSError 0 \"TLS: untrusted certificate chain.*\"" \
   "done \"$untrusted\" 15"
+cat "$certs/other-ca.pem" "$certs/ca.pem" >"$certs/both.pem"
+fetch --cacert "$(qd_wine_path "$certs/both.pem")" "$base/small.txt" "$untrusted"
+expect_results "done \"$base/small.txt\" 15" "done \"$untrusted\" 15"
 echo "qdget.exe ($arch) over TLS under Wine: bodies and refusals as expected"
