@@ -1,5 +1,6 @@
-// qdget against real servers and proxies: nginx, Python's HTTP/1.0 server,
-// squid and tinyproxy with Basic authentication; and against scripted
+// qdget against real servers and proxies: nginx (also with TLS), Python's HTTP/1.0 server,
+// squid and tinyproxy with Basic authentication (squid also as the tunnel to
+// nginx over TLS); and against scripted
 // servers for what no real server sends (broken framing, a full accept
 // queue). Each row gives qdget's
 // arguments, the bytes expected on standard output, the result lines
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,6 +20,7 @@
 
 #include "http/http_client.h"
 #include "http/http_exceptions.h"
+#include "net/tls_io_handler.h"
 #include "tests/support/real_server.h"
 #include "tests/support/script_server.h"
 
@@ -385,6 +388,361 @@ TEST_F(ProxyTest, AbsoluteUriAndUserInTheLogs) {
   EXPECT_EQ(CountLines(squidLog, "GET " + target + " updater "), 1u) << squidLog;
   tinyLog = interop::ReadFile(tinyproxy->Dir() + "/tinyproxy.log");
   EXPECT_EQ(CountLines(tinyLog, "GET " + target + " HTTP/1.1"), 1u) << tinyLog;
+}
+
+// qdget over https against nginx with TLS, certificates made by openssl for
+// this run. Beside {U} (the https base URL on 127.0.0.1) the rows use {L}
+// (the same on localhost), {H} (the same server's plain HTTP base URL) and
+// {C} (the test CA's bundle).
+std::string TLSCerts() {
+  static const std::string dir = [] {
+    const std::string d = interop::ScratchDir("https_certs");
+    EXPECT_TRUE(interop::MakeTestCertificates(d));
+    return d;
+  }();
+  return dir;
+}
+
+std::unique_ptr<RealServer> StartNginxTLS(const std::string& cert, const std::string& name,
+                                          const std::string& protocols = "TLSv1.2 TLSv1.3",
+                                          const std::string& ciphers = "HIGH:!aNULL:!MD5") {
+  auto server = std::make_unique<RealServer>(
+      "nginx-tls", interop::ScratchDir(name),
+      std::vector<std::string>{TLSCerts() + "/" + cert + ".pem", TLSCerts() + "/" + cert + ".key",
+                               protocols, ciphers});
+  interop::WriteFile(server->Www() + "/small.txt", smallBody);
+  interop::WriteFile(server->Www() + "/big.bin", BigBody());
+  return server;
+}
+
+Case FillTLS(Case c, const RealServer& server) {
+  const auto fill = [&](const std::string& s) {
+    return Replace(
+        Replace(Replace(s, "{L}", server.HttpsUrl("", "localhost")), "{H}", server.PlainUrl("")),
+        "{C}", TLSCerts() + "/ca.pem");
+  };
+  for (auto& a : c.args) a = fill(a);
+  c.err = fill(c.err);
+  return c;
+}
+
+// The lines of an nginx access log (connection, request count, port,
+// request, status, bytes, TLS protocol) whose port is the given one.
+std::vector<std::string> LogLinesOnPort(const std::string& log, int port) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string connection, requests, onPort;
+    fields >> connection >> requests >> onPort;
+    if (onPort == std::to_string(port)) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Runs qdget against a fresh nginx with TLS and gives its log once nginx has
+// stopped (and so has written every line).
+struct TLSRun {
+  interop::Run run;
+  std::string log;
+  int port = 0;
+  int plainPort = 0;
+};
+
+TLSRun RunAgainstFreshNginx(const std::string& name, const std::vector<std::string>& args) {
+  TLSRun r;
+  std::string dir;
+  {
+    auto server = StartNginxTLS("server", name);
+    if (server->Port() == 0) return r;
+    r.port = server->Port();
+    r.plainPort = server->PlainPort();
+    dir = server->Dir();
+    std::vector<std::string> filled;
+    for (const auto& a : args)
+      filled.push_back(
+          Replace(Replace(Replace(a, "{U}", server->HttpsUrl("")), "{H}", server->PlainUrl("")),
+                  "{C}", TLSCerts() + "/ca.pem"));
+    r.run = interop::RunProgram(interop::QdgetPath(), filled, interop::ScratchDir(name + "_run"));
+  }
+  r.log = interop::ReadFile(dir + "/access.log");
+  return r;
+}
+
+class NginxTLSTest : public ::testing::TestWithParam<Case> {
+ public:
+  static void SetUpTestSuite() { nginx = StartNginxTLS("server", "nginx_tls"); }
+  static void TearDownTestSuite() { nginx.reset(); }
+  static std::unique_ptr<RealServer> nginx;
+};
+std::unique_ptr<RealServer> NginxTLSTest::nginx;
+
+TEST_P(NginxTLSTest, Fetch) {
+  ASSERT_NE(nginx->Port(), 0);
+  const std::string dir = interop::ScratchDir(std::string("nginx_tls_") + GetParam().name);
+  Check(FillTLS(GetParam(), *nginx), nginx->HttpsUrl(""), "", dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NginxTLSTest,
+    ::testing::Values(
+        Case{"counted",
+             {"--cacert", "{C}", "{U}/big.bin"},
+             "@big",
+             "done \"{U}/big.bin\" 300000\n",
+             0},
+        Case{"chunked",
+             {"--cacert", "{C}", "{U}/chunked/big.bin"},
+             "@big",
+             "done \"{U}/chunked/big.bin\" 300000\n",
+             0},
+        Case{"by_name",
+             {"--cacert", "{C}", "{L}/small.txt"},
+             smallBody,
+             "done \"{L}/small.txt\" 29\n",
+             0},
+        // http to https, then a relative redirect that stays on https.
+        Case{"up_to_https",
+             {"--cacert", "{C}", "{H}/to-https"},
+             smallBody,
+             "done \"{H}/to-https\" 29\n",
+             0},
+        Case{"down_to_http_refused",
+             {"--cacert", "{C}", "{U}/to-http"},
+             "",
+             "fail \"{U}/to-http\" ENetException 0 \"Redirect from https to http refused: "
+             "{H}/small.txt\"\n",
+             1},
+        // Without the bundle the system's store does not know the test CA.
+        Case{"system_store",
+             {"{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetTLSError 0 \"TLS: untrusted certificate chain: unable to "
+             "get local issuer certificate\"\n",
+             1},
+        Case{"missing_bundle",
+             {"--cacert", "{C}.missing", "{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetTLSError 0 \"TLS: untrusted certificate chain: the CA "
+             "bundle {C}.missing cannot be read: No such file or directory\"\n",
+             1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The refused downgrade sent nothing to the plain port; the upgrade came in
+// once on the plain port and went on over TLS.
+TEST(NginxTLS, RedirectsAcrossSchemesInTheLog) {
+  const auto down = RunAgainstFreshNginx("nginx_tls_down", {"--cacert", "{C}", "{U}/to-http"});
+  ASSERT_NE(down.port, 0);
+  EXPECT_EQ(down.run.exitCode, 1) << down.run.err;
+  EXPECT_EQ(LogLinesOnPort(down.log, down.port).size(), 1u) << down.log;
+  EXPECT_TRUE(LogLinesOnPort(down.log, down.plainPort).empty()) << down.log;
+
+  const auto up = RunAgainstFreshNginx("nginx_tls_up", {"--cacert", "{C}", "{H}/to-https"});
+  ASSERT_NE(up.port, 0);
+  EXPECT_EQ(up.run.exitCode, 0) << up.run.err;
+  const auto plain = LogLinesOnPort(up.log, up.plainPort);
+  const auto secure = LogLinesOnPort(up.log, up.port);
+  ASSERT_EQ(plain.size(), 1u) << up.log;
+  EXPECT_NE(plain[0].find("\"GET /to-https HTTP/1.1\" 301"), std::string::npos) << up.log;
+  ASSERT_EQ(secure.size(), 2u) << up.log;
+  EXPECT_NE(secure[0].find("\"GET /r307a HTTP/1.1\" 307"), std::string::npos) << up.log;
+  EXPECT_NE(secure[1].find("\"GET /small.txt HTTP/1.1\" 200"), std::string::npos) << up.log;
+}
+
+// Three requests of one run, one of them chunked, travel over one TLS
+// connection.
+TEST(NginxTLS, KeepAliveOverOneTLSConnection) {
+  const auto r = RunAgainstFreshNginx(
+      "nginx_tls_keepalive",
+      {"--cacert", "{C}", "{U}/small.txt", "{U}/chunked/big.bin", "{U}/small.txt"});
+  ASSERT_NE(r.port, 0);
+  EXPECT_EQ(r.run.exitCode, 0) << r.run.err;
+  EXPECT_TRUE(r.run.out == smallBody + BigBody() + smallBody) << "bodies differ";
+  const auto lines = LogLinesOnPort(r.log, r.port);
+  ASSERT_EQ(lines.size(), 3u) << r.log;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::istringstream fields(lines[i]);
+    std::string connection, requests;
+    fields >> connection >> requests;
+    EXPECT_EQ(connection, lines[0].substr(0, lines[0].find(' '))) << r.log;
+    EXPECT_EQ(requests, std::to_string(i + 1)) << r.log;
+    EXPECT_EQ(lines[i].substr(lines[i].rfind(' ') + 1), "TLSv1.3") << r.log;
+  }
+}
+
+// Each refusal is qdget's fail line with ENetTLSError and the cause.
+TEST(NginxTLS, RefusalsAreFailLines) {
+  struct Row {
+    const char* cert;
+    const char* protocols;
+    const char* ciphers;
+    const char* host;
+    const char* message;
+  } rows[] = {
+      {"untrusted", "TLSv1.2 TLSv1.3", "HIGH", "127.0.0.1",
+       "TLS: untrusted certificate chain: unable to get local issuer certificate"},
+      {"expired", "TLSv1.2 TLSv1.3", "HIGH", "127.0.0.1",
+       "TLS: certificate expired: certificate has expired"},
+      {"wronghost", "TLSv1.2 TLSv1.3", "HIGH", "127.0.0.1", "TLS: host name mismatch: 127.0.0.1"},
+      {"wronghost", "TLSv1.2 TLSv1.3", "HIGH", "localhost", "TLS: host name mismatch: localhost"},
+      {"server", "TLSv1 TLSv1.1", "DEFAULT:@SECLEVEL=0", "127.0.0.1",
+       "TLS: protocol version too old: tlsv1 alert protocol version"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.cert) + " " + row.protocols + " " + row.host);
+    auto server = StartNginxTLS(row.cert, "nginx_tls_refused", row.protocols, row.ciphers);
+    ASSERT_NE(server->Port(), 0);
+    const std::string url = server->HttpsUrl("/small.txt", row.host);
+    const auto run = interop::RunProgram(interop::QdgetPath(),
+                                         {"--cacert", TLSCerts() + "/ca.pem", url}, server->Dir());
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "fail \"" + url + "\" ENetTLSError 0 \"" + std::string(row.message) + "\"\n");
+    EXPECT_EQ(run.exitCode, 1);
+  }
+}
+
+// Without --cacert the store that SSL_CERT_FILE names is trusted; with it,
+// only the bundle.
+TEST(NginxTLS, CACertReplacesTheStoreOfTheEnvironment) {
+  auto server = StartNginxTLS("server", "nginx_tls_store");
+  ASSERT_NE(server->Port(), 0);
+  const std::string url = server->HttpsUrl("/small.txt");
+  struct Row {
+    const char* certFile;
+    const char* cacert;
+    bool trusted;
+  } rows[] = {{"ca.pem", nullptr, true},
+              {"other-ca.pem", nullptr, false},
+              {"other-ca.pem", "ca.pem", true},
+              {"ca.pem", "other-ca.pem", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.certFile) + " " + (row.cacert ? row.cacert : "-"));
+    std::vector<std::string> args;
+    if (row.cacert) args = {"--cacert", TLSCerts() + "/" + row.cacert};
+    args.push_back(url);
+    ::setenv("SSL_CERT_FILE", (TLSCerts() + "/" + row.certFile).c_str(), 1);
+    const auto run = interop::RunProgram(interop::QdgetPath(), args, server->Dir());
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(run.exitCode, row.trusted ? 0 : 1) << run.err;
+    EXPECT_EQ(run.out, row.trusted ? smallBody : "");
+    if (!row.trusted) EXPECT_NE(run.err.find("ENetTLSError 0 \"TLS: untrusted"), std::string::npos);
+  }
+}
+
+// squid's CONNECT tunnel to nginx over TLS, checked against the test CA:
+// qdget's rows, then the library answering squid's challenge. {U} stands for
+// the https base URL, {P} for squid's address, {C} for the test CA.
+class ProxyTunnelTest : public ::testing::TestWithParam<Case> {
+ public:
+  static void SetUpTestSuite() {
+    origin = StartNginxTLS("server", "tunnel_origin");
+    squid = std::make_unique<RealServer>("squid", interop::ScratchDir("tunnel_squid"),
+                                         std::vector<std::string>{"updater", "pa:ss word"});
+  }
+  static void TearDownTestSuite() {
+    squid.reset();
+    origin.reset();
+  }
+  void SetUp() override {
+    ASSERT_NE(origin->Port(), 0);
+    ASSERT_NE(squid->Port(), 0);
+  }
+  static std::string Proxy() { return "127.0.0.1:" + std::to_string(squid->Port()); }
+  // squid writes a tunnel's line when the tunnel ends, soon after the client
+  // closed it.
+  static std::string SquidLogWith(const std::string& needle) {
+    std::string log;
+    for (int i = 0; i < 100 && CountLines(log, needle) == 0; ++i) {
+      log = interop::ReadFile(squid->Dir() + "/access.log");
+      if (CountLines(log, needle) == 0) std::system("sleep 0.05");
+    }
+    return log;
+  }
+  static std::unique_ptr<RealServer> origin, squid;
+};
+std::unique_ptr<RealServer> ProxyTunnelTest::origin, ProxyTunnelTest::squid;
+
+TEST_P(ProxyTunnelTest, Fetch) {
+  const std::string dir = interop::ScratchDir(std::string("tunnel_") + GetParam().name);
+  Check(FillTLS(GetParam(), *origin), origin->HttpsUrl(""), Proxy(), dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ProxyTunnelTest,
+    ::testing::Values(
+        Case{"squid_credentials",
+             {"-x", "{P}", "-U", "updater:pa:ss word", "--cacert", "{C}", "{U}/big.bin"},
+             "@big",
+             "done \"{U}/big.bin\" 300000\n",
+             0},
+        Case{"squid_no_credentials",
+             {"-x", "{P}", "--cacert", "{C}", "{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetHTTPProtocolException 407 \"HTTP/1.1 407 Proxy "
+             "Authentication Required\"\n",
+             1},
+        Case{"squid_wrong_password",
+             {"-x", "{P}", "-U", "updater:pa:ss", "--cacert", "{C}", "{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetHTTPProtocolException 407 \"HTTP/1.1 407 Proxy "
+             "Authentication Required\"\n",
+             1},
+        // The origin's chain is checked through the tunnel as it is directly.
+        Case{"squid_untrusted_origin",
+             {"-x", "{P}", "-U", "updater:pa:ss word", "{U}/small.txt"},
+             "",
+             "fail \"{U}/small.txt\" ENetTLSError 0 \"TLS: untrusted certificate chain: unable to "
+             "get local issuer certificate\"\n",
+             1},
+        Case{"squid_by_name_checked_against_the_origin",
+             {"-x", "{P}", "-U", "updater:pa:ss word", "--cacert", "{C}", "{L}/small.txt"},
+             smallBody,
+             "done \"{L}/small.txt\" 29\n",
+             0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The client sends no credentials at first; squid's 407 to the CONNECT is
+// answered, the tunnel opens, and two requests go through it. squid logs
+// the refused and the accepted CONNECT and nothing of what went inside;
+// nginx saw both requests on one TLS connection.
+TEST_F(ProxyTunnelTest, ChallengeAnsweredAndNothingSeenInside) {
+  const std::string url = origin->HttpsUrl("/small.txt?challenge");
+  {
+    TNetIOHandlerTLS tls;
+    tls.CAFile = TLSCerts() + "/ca.pem";
+    TNetHTTP http;
+    http.SetIOHandler(&tls);
+    http.ReadTimeout = 10000;
+    http.ProxyParams.ProxyServer = "127.0.0.1";
+    http.ProxyParams.ProxyPort = squid->Port();
+    http.ProxyParams.ProxyUsername = "updater";
+    http.ProxyParams.ProxyPassword = "pa:ss word";
+    http.ProxyParams.BasicAuthentication = false;
+    http.HTTPOptions = hoInProcessAuth;
+    EXPECT_EQ(http.GetString(url), smallBody);
+    EXPECT_TRUE(tls.Secured());
+    EXPECT_EQ(http.GetString("/small.txt?again"), smallBody);
+  }
+  const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(origin->Port()) + " ";
+  const std::string log = SquidLogWith(connect + "updater ");
+  EXPECT_EQ(CountLines(log, "TCP_DENIED/407 "), 1u) << log;
+  EXPECT_EQ(CountLines(log, connect + "- "), 1u) << log;
+  EXPECT_EQ(CountLines(log, connect + "updater "), 1u) << log;
+  EXPECT_EQ(CountLines(log, "small.txt"), 0u) << log;
+  std::string originLog;
+  for (int i = 0; i < 100 && CountLines(originLog, "/small.txt?again") == 0; ++i) {
+    originLog = interop::ReadFile(origin->Dir() + "/access.log");
+    if (CountLines(originLog, "/small.txt?again") == 0) std::system("sleep 0.05");
+  }
+  const auto lines = LogLinesOnPort(originLog, origin->Port());
+  std::vector<std::string> ours;
+  for (const auto& line : lines)
+    if (line.find("?challenge") != std::string::npos || line.find("?again") != std::string::npos)
+      ours.push_back(line);
+  ASSERT_EQ(ours.size(), 2u) << originLog;
+  EXPECT_EQ(ours[0].substr(0, ours[0].find(' ')), ours[1].substr(0, ours[1].find(' ')))
+      << originLog;
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ struct SignedCase {
   // The box expected; installed means the whole road.
   std::string box;
   bool installs;
+  // nginx answers over TLS with a certificate of the test CA, which the
+  // program trusts.
+  bool https = false;
 };
 
 void PrintTo(const SignedCase& c, std::ostream* os) {
@@ -227,7 +230,14 @@ TEST_P(SignedRoadTest, Road) {
   std::string base;
   std::string proxyDef;
   if (c.server == Server::Nginx || c.server == Server::Squid) {
-    nginx = std::make_unique<RealServer>("nginx", scratch + "/nginx");
+    if (c.https) {
+      ASSERT_TRUE(interop::MakeTestCertificates(scratch + "/certs"));
+      nginx = std::make_unique<RealServer>(
+          "nginx-tls", scratch + "/nginx",
+          std::vector<std::string>{scratch + "/certs/server.pem", scratch + "/certs/server.key"});
+    } else {
+      nginx = std::make_unique<RealServer>("nginx", scratch + "/nginx");
+    }
     ASSERT_NE(nginx->Port(), 0);
     const std::string www = nginx->Www() + "/signed";
     if (c.damage != Damage::ManifestMissing && c.damage != Damage::ManifestServerError)
@@ -235,7 +245,7 @@ TEST_P(SignedRoadTest, Road) {
     if (c.damage != Damage::SignatureMissing) WriteFile(www + "/qd.manifest.sig", signature);
     if (c.damage != Damage::PackageMissing) WriteFile(www + "/qd.zip", zip);
     WriteFile(www + "/newupd.dat", list);
-    base = nginx->Url("/signed");
+    base = c.https ? nginx->HttpsUrl("/signed") : nginx->Url("/signed");
     if (c.damage == Damage::ManifestServerError) {
       // A folder where the manifest should be: nginx answers with a
       // redirect to it, then 403 for its listing.
@@ -291,11 +301,11 @@ TEST_P(SignedRoadTest, Road) {
                                   : "click UpdateForm.Button2; answer ok";
   if (c.server == Server::MissingThenGood)
     script = "click UpdateForm.Button2; answer ok; " + script;
-  const auto run =
-      RunMeasured(program,
-                  {"QD_ROOT=" + root, "QD_UPDATE_URL=" + base, "QD_READ_TIMEOUT_MS=2000",
-                   "QD_UI=headless", "QD_UI_SCRIPT=" + script},
-                  work, scratch);
+  const auto run = RunMeasured(
+      program,
+      {"QD_ROOT=" + root, "QD_UPDATE_URL=" + base, "QD_READ_TIMEOUT_MS=2000",
+       "SSL_CERT_FILE=" + scratch + "/certs/ca.pem", "QD_UI=headless", "QD_UI_SCRIPT=" + script},
+      work, scratch);
   const std::string& out = run.out;
   EXPECT_EQ(run.exitCode, 0) << out;
   EXPECT_NE(out.find(c.box), std::string::npos) << out;
@@ -330,7 +340,17 @@ TEST_P(SignedRoadTest, Road) {
     EXPECT_EQ(Snapshot(root + "/Windows"), systemBefore);
     EXPECT_EQ(Snapshot(root + "/Registry"), registryBefore);
   }
-  if (squid) {
+  if (squid && c.https) {
+    // One tunnel or more, and nothing of the requests inside them.
+    const std::string line = "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater ";
+    std::string log;
+    for (int i = 0; i < 100 && log.find(line) == std::string::npos; ++i) {
+      log = ReadFile(squid->Dir() + "/access.log");
+      if (log.find(line) == std::string::npos) std::system("sleep 0.05");
+    }
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("GET "), std::string::npos) << log;
+  } else if (squid) {
     const auto log = ReadFile(squid->Dir() + "/access.log");
     for (const char* name : {"qd.manifest ", "qd.manifest.sig ", "qd.zip ", "newupd.dat "}) {
       std::string found;
@@ -353,6 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
                                installed, true},
                     SignedCase{"through_squid_with_scrambled_credentials", Server::Squid,
                                Damage::None, std::nullopt, installed, true},
+                    SignedCase{"good_set_over_https", Server::Nginx, Damage::None, std::nullopt,
+                               installed, true, true},
+                    SignedCase{"through_squid_over_https", Server::Squid, Damage::None,
+                               std::nullopt, installed, true, true},
+                    SignedCase{"package_byte_flipped_over_https", Server::Nginx,
+                               Damage::PackageByte, std::nullopt, notSigned, false, true},
                     SignedCase{"equal_serial_installed", Server::Nginx, Damage::None,
                                serial + std::string(1, '\0'), installed, true},
                     SignedCase{"stored_serial_not_decimal_counts_as_zero", Server::Nginx,

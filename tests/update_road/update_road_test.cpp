@@ -112,6 +112,10 @@ struct RoadCase {
   std::optional<int> packageRequests;
   bool removeKey = false;
   bool removeSystemFolder = false;
+  // nginx (and squid's origin) answers over TLS with a certificate of the
+  // test CA; the program trusts that CA unless untrusted is set.
+  bool https = false;
+  bool untrusted = false;
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os) {
@@ -166,11 +170,18 @@ TEST_P(UpdateRoadTest, Road) {
   switch (c.server) {
     case Server::Nginx:
     case Server::Squid:
-      nginx = std::make_unique<RealServer>("nginx", scratch + "/nginx");
+      if (c.https) {
+        ASSERT_TRUE(interop::MakeTestCertificates(scratch + "/certs"));
+        nginx = std::make_unique<RealServer>(
+            "nginx-tls", scratch + "/nginx",
+            std::vector<std::string>{scratch + "/certs/server.pem", scratch + "/certs/server.key"});
+      } else {
+        nginx = std::make_unique<RealServer>("nginx", scratch + "/nginx");
+      }
       ASSERT_NE(nginx->Port(), 0);
       if (c.package != Package::None) WriteFile(nginx->Www() + c.prefix + "/qd.zip", package);
       WriteFile(nginx->Www() + c.prefix + "/newupd.dat", updateList);
-      base = nginx->Url(c.prefix);
+      base = c.https ? nginx->HttpsUrl(c.prefix) : nginx->Url(c.prefix);
       if (c.server == Server::Squid) {
         squid = std::make_unique<RealServer>("squid", scratch + "/squid",
                                              std::vector<std::string>{"updater", "pa:ss word"});
@@ -242,10 +253,14 @@ TEST_P(UpdateRoadTest, Road) {
   // answered: there one second shows that the limit ends the wait.
   const std::string connectLimit =
       "QD_CONNECT_TIMEOUT_MS=" + std::string(c.server == Server::FullQueue ? "1000" : "");
+  // The program trusts the system's store, which OpenSSL takes from
+  // SSL_CERT_FILE when it is set: the test CA, or a file without any.
+  const std::string trusted =
+      "SSL_CERT_FILE=" + (c.https && !c.untrusted ? scratch + "/certs/ca.pem" : scratch + "/none");
   const auto run = interop::RunProgram(
       "env",
       {"-u", "DISPLAY", "QD_ROOT=" + root, "QD_UPDATE_URL=" + base, "QD_READ_TIMEOUT_MS=300",
-       connectLimit, "QD_UI=headless", "QD_UI_SCRIPT=" + c.script, program},
+       connectLimit, trusted, "QD_UI=headless", "QD_UI_SCRIPT=" + c.script, program},
       scratch, work);
   const std::string& out = run.out;
   EXPECT_EQ(run.exitCode, 0) << out << run.err;
@@ -308,13 +323,19 @@ TEST_P(UpdateRoadTest, Road) {
     EXPECT_EQ(CountLines(log, "qd.manifest"), 0u) << log;
   }
   if (squid) {
+    // Over https squid sees the tunnel's CONNECT with the user, and nothing
+    // of the requests inside it.
     std::string log;
-    const std::string line = "GET " + base + "/qd.zip updater ";
+    const std::string line =
+        c.https ? "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater "
+                : "GET " + base + "/qd.zip updater ";
     for (int i = 0; i < 100 && CountLines(log, line) == 0; ++i) {
       log = ReadFile(squid->Dir() + "/access.log");
       if (CountLines(log, line) == 0) std::system("sleep 0.05");
     }
-    EXPECT_EQ(CountLines(log, line), 1u) << log;
+    EXPECT_GE(CountLines(log, line), 1u) << log;
+    if (!c.https) EXPECT_EQ(CountLines(log, line), 1u) << log;
+    if (c.https) EXPECT_EQ(CountLines(log, "qd.zip"), 0u) << log;
   }
 }
 
@@ -369,6 +390,53 @@ INSTANTIATE_TEST_SUITE_P(
             .unpacked = true,
             .lastGauge = 1,
             .packageRequests = 1,
+        },
+        RoadCase{
+            .name = "success_over_https",
+            .server = Server::Nginx,
+            .package = Package::Good,
+            .size = 215000,
+            .prefix = "/pkg",
+            .script = successScript,
+            .records = {"gauge UpdateForm.ProgressBar 50\n", copyFormShown, installed},
+            .absent = {cantConnect},
+            .result = Result::NewDatabase,
+            .registry = registryValue,
+            .unpacked = true,
+            .lastGauge = 50,
+            .packageRequests = 1,
+            .https = true,
+        },
+        RoadCase{
+            .name = "through_squid_over_https_with_scrambled_credentials",
+            .server = Server::Squid,
+            .package = Package::Good,
+            .size = 4300,
+            .proxyDef = squidProxyDef,
+            .script = successScript,
+            .records = {copyFormShown, installed},
+            .absent = {cantConnect},
+            .result = Result::NewDatabase,
+            .registry = registryValue,
+            .unpacked = true,
+            .lastGauge = 1,
+            .packageRequests = 1,
+            .https = true,
+        },
+        // A chain the program does not trust fails like any connection,
+        // before a byte of the package arrives.
+        RoadCase{
+            .name = "https_untrusted_certificate",
+            .server = Server::Nginx,
+            .package = Package::Good,
+            .size = 4300,
+            .script = failureScript,
+            .records = {cantConnect},
+            .absent = {copyFormShown},
+            .result = Result::OldDatabase,
+            .packageRequests = 0,
+            .https = true,
+            .untrusted = true,
         },
         // The gauge counts the body against 430000 bytes, whatever it holds.
         RoadCase{
