@@ -175,6 +175,9 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
  public:
   TTLSSessionOpenSSL(TNetSocketHandle& socket, const TNetTLSOptions& options)
       : serverName(options.ServerName) {
+    // Without a name there is nothing to check the certificate against, and
+    // OpenSSL would skip the check.
+    if (serverName.empty()) raiseTLS(causeHandshake, "no server name to check the certificate for");
     ERR_clear_error();
     SSL_CTX* ctx = contextFor(options.CAFile);
     owned.reset(SSL_new(ctx));

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/exceptions.h"
@@ -339,6 +341,45 @@ TEST(TLSHandler, PassThroughStaysPlainUntilStartSecure) {
   const auto log = AccessLog(*server);
   ASSERT_EQ(log.size(), 2u);
   for (const auto& line : log) EXPECT_EQ(Field(line, -1), "TLSv1.3") << line;
+}
+
+// Sends into a connection that the peer has closed fail with ENetTLSError
+// instead of a signal that would end the process.
+TEST(TLSHandler, SendingToAGonePeerRaises) {
+  RealServer peer("tls-cut", interop::ScratchDir("tls_gone"),
+                  {Cert("server.pem"), Cert("server.key"), "close"});
+  ASSERT_NE(peer.Port(), 0);
+  TLSClient tls("127.0.0.1", peer.Port(), Cert("ca.pem"));
+  tls.client.OpenConnection();
+  tls.client.SendText("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+  const std::string block(16384, 'q');
+  std::optional<std::string> failure;
+  for (int i = 0; i < 500 && !failure; ++i) {
+    try {
+      tls.client.SendText(block);
+    } catch (const ENetTLSError& e) {
+      failure = e.Message;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_TRUE(StartsWith(*failure, "TLS: connection failed: ")) << *failure;
+}
+
+// Without a server name there is nothing to check the certificate for.
+TEST(TLSHandler, AnEmptyServerNameIsRefused) {
+  auto server = StartNginx("server", "tls_no_name");
+  ASSERT_NE(server->Port(), 0);
+  TLSClient tls("127.0.0.1", server->Port(), Cert("ca.pem"));
+  tls.handler->SetPassThrough(true);
+  tls.client.OpenConnection();
+  try {
+    tls.handler->StartSecure("", 5000);
+    ADD_FAILURE() << "no exception";
+  } catch (const ENetTLSError& e) {
+    EXPECT_EQ(e.Message, "TLS: handshake failed: no server name to check the certificate for");
+  }
+  EXPECT_FALSE(tls.handler->Secured());
 }
 
 TEST(TLSHandler, StartSecureOnAClosedHandlerRaises) {
