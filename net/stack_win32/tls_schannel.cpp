@@ -123,6 +123,9 @@ class TSchannelSession : public TNetTLSSession {
         sspi(*TLSLibrary().sspi),
         target(wide(options.ServerName)),
         in(inputLimit) {
+    // Without a name there is nothing to check the certificate against, and
+    // the SSL policy would skip the check.
+    if (options.ServerName.empty()) handshakeFailed("no server name to check the certificate for");
     if (!options.CAFile.empty()) bundle = std::make_unique<TTLSTrustBundle>(options.CAFile);
   }
 
