@@ -42,16 +42,6 @@ struct TEngineConfigWithExclusiveRoot {
   throw ENetTLSError("TLS: untrusted certificate chain: " + detail);
 }
 
-std::wstring wide(const AnsiString& text) {
-  std::wstring out;
-  const int n =
-      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return out;
-  out.resize(static_cast<size_t>(n));
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
 // A chain engine that trusts only the bundle, and the chain it builds; both
 // freed when it goes.
 class TChain {
@@ -201,7 +191,7 @@ void checkPolicy(PCCERT_CHAIN_CONTEXT chain, const AnsiString& host, bool withBu
   if (isAddress && !namesAddress(chain->rgpChain[0]->rgpElement[0]->pCertContext, address)) {
     throw ENetTLSError("TLS: host name mismatch: " + host);
   }
-  std::wstring name = wide(host);
+  std::wstring name = TLSWideText(host);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
   ssl.cbSize = sizeof ssl;
   ssl.dwAuthType = AUTHTYPE_SERVER;

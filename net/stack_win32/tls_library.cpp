@@ -68,3 +68,13 @@ const TTLSLibrary& TLSLibrary() {
   }
   return library;
 }
+
+std::wstring TLSWideText(const AnsiString& text) {
+  std::wstring out;
+  const int n =
+      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return out;
+  out.resize(static_cast<size_t>(n));
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}

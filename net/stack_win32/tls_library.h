@@ -18,6 +18,10 @@
 // schannel.h needs the types of wincrypt.h.
 #include <schannel.h>
 
+#include <string>
+
+#include "core/ansistring.h"
+
 struct TTLSLibrary {
   PSecurityFunctionTableW sspi = nullptr;
 
@@ -39,3 +43,7 @@ struct TTLSLibrary {
 // The libraries, loaded on the first call; raises ENetTLSError ("TLS:
 // handshake failed: ...") naming the library or function that is missing.
 const TTLSLibrary& TLSLibrary();
+
+// The UTF-16 form of an ANSI text (a host name), as the security and
+// certificate functions take names.
+std::wstring TLSWideText(const AnsiString& text);

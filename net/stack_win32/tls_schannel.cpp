@@ -54,16 +54,6 @@ class TDeadline {
   std::chrono::steady_clock::time_point start;
 };
 
-std::wstring wide(const AnsiString& text) {
-  std::wstring out;
-  const int n =
-      ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return out;
-  out.resize(static_cast<size_t>(n));
-  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
 // The system's text for a status, with the status in hexadecimal.
 AnsiString statusText(SECURITY_STATUS status) {
   char buffer[512];
@@ -121,7 +111,7 @@ class TSchannelSession : public TNetTLSSession {
       : socket(socket),
         options(options),
         sspi(*TLSLibrary().sspi),
-        target(wide(options.ServerName)),
+        target(TLSWideText(options.ServerName)),
         in(inputLimit) {
     // Without a name there is nothing to check the certificate against, and
     // the SSL policy would skip the check.
