@@ -186,6 +186,16 @@ void TNetCustomHTTP::PrepareTarget() {
                                                                  : FCurrentURI.PortText == "80";
   request.Host =
       defaultPort ? FCurrentURI.HostName : FCurrentURI.HostName + ":" + FCurrentURI.PortText;
+  // A control character would reach the request line or "Host" as it is: a
+  // carriage return there ends a line for many servers, and a URL from a
+  // redirect could add header lines of its choosing to the request.
+  for (const AnsiString* text : {&request.Target, &request.Host}) {
+    for (const char c : *text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+        throw ENetURIException("Control character in the URL");
+      }
+    }
+  }
 }
 
 AnsiString TNetCustomHTTP::OriginAuthority() const {

@@ -29,5 +29,6 @@ seed http_response_fuzz redirect '\x05HTTP/1.1 302 Found\r\nLocation: http://oth
 seed http_tunnel_fuzz ok '\x07HTTP/1.1 200 Connection established\r\nVia: 1.1 proxy\r\n\r\n\x16\x03\x01'
 seed http_tunnel_fuzz challenge '\x00HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm="p"\r\nContent-Length: 4\r\n\r\ndeny'
 seed http_tunnel_fuzz bare '\x02HTTP/1.0 403\n\n'
+seed http_tunnel_fuzz exchange '\x03HTTP/1.1 200 OK\r\n\r\n<tls>HTTP/1.1 302 Found\r\nLocation: /c\r\nContent-Length: 0\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok\n--\nHTTP/1.1 407 No\r\nProxy-Authenticate: Basic realm="p"\r\nContent-Length: 0\r\n\r\nHTTP/1.1 200 OK\r\n\r\n<tls>HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n'
 
 bash scripts/run_fuzz.sh "$seconds" 16384 "${targets[@]}"

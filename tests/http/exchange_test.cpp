@@ -419,6 +419,10 @@ TEST(ExchangeLocal, EarlyFailures) {
        "IOHandler value is not valid"},
       {"port that is not a number", "http://127.0.0.1:abc/", nullptr, "EConvertError",
        "'abc' is not a valid integer value"},
+      {"carriage return in the path", "http://127.0.0.1/a\rX-Injected: 1", nullptr,
+       "ENetURIException", "Control character in the URL"},
+      {"control character in the host", "http://127.0.0.1\x01/", nullptr, "ENetURIException",
+       "Control character in the URL"},
       {"unknown protocol without any port", "ftp://host/x",
        [](TNetHTTP& http) { http.CurrentURI().PortText.clear(); }, "ENetUnknownProtocol", ""},
   };

@@ -204,6 +204,12 @@ std::vector<SecureCase> Cases() {
        {{"https://h.example/a", "", "ENetException",
          "Redirect from https to http refused: http://h.example/x"}},
        Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example")},
+      {"a redirect with a carriage return is refused without a request",
+       {"HTTP/1.1 302 Found\r\nLocation: /b\rProxy-Authorization: Basic dTpw\r\n"
+        "Content-Length: 0\r\n\r\n" +
+        Ok("never")},
+       {{"https://h.example/a", "", "ENetURIException", "Control character in the URL"}},
+       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example")},
       {"a redirect from http to https is followed",
        {"HTTP/1.1 301 Moved\r\nLocation: https://h.example/b\r\nContent-Length: 0\r\n\r\n",
         Ok("secure")},
