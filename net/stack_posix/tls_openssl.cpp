@@ -135,6 +135,11 @@ SSL_CTX* newContext(const AnsiString& caFile) {
   // HTTP layer decides whether the body had ended.
   SSL_CTX_set_options(ctx, SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_mode(ctx, SSL_MODE_AUTO_RETRY);
+  // Reading ahead takes several records per receive from the socket instead
+  // of a header and a body each. The waits look into OpenSSL's buffer before
+  // they look at the socket, so nothing read ahead is ever waited for.
+  SSL_CTX_set_read_ahead(ctx, 1);
+  SSL_CTX_set_default_read_buffer_len(ctx, 64 * 1024);
   const int loaded = caFile.empty() ? SSL_CTX_set_default_verify_paths(ctx)
                                     : SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
   if (loaded != 1) {
@@ -254,7 +259,8 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       ERR_clear_error();
       errno = 0;
       const int result = SSL_read(ssl, buffer, length);
-      if (result > 0) return result;
+      if (result > 0)
+        return result + readBuffered(static_cast<char*>(buffer) + result, length - result);
       const int savedErrno = errno;
       const int error = SSL_get_error(ssl, result);
       if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
@@ -304,6 +310,20 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   static TClock::time_point deadlineAfter(int milliseconds) {
     if (milliseconds < 0) return TClock::time_point::max();
     return TClock::now() + std::chrono::milliseconds(milliseconds);
+  }
+
+  // Adds what OpenSSL already holds (records read ahead) to a receive, so
+  // that one receive takes more than one record. It stops at anything other
+  // than data, which the next receive then meets.
+  int readBuffered(char* buffer, int length) {
+    int total = 0;
+    while (total < length && SSL_has_pending(ssl)) {
+      const int result = SSL_read(ssl, buffer + total, length - total);
+      if (result <= 0) break;
+      total += result;
+    }
+    ERR_clear_error();
+    return total;
   }
 
   // Waits for the socket to become readable or writable; false when the

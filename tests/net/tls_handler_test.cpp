@@ -208,6 +208,16 @@ TEST(TLSHandler, RefusesPeersThatFailTheChecks) {
     SCOPED_TRACE(std::string(c.cert) + " " + c.host + " " + c.protocols);
     auto server = StartNginx(c.cert, "tls_refused", c.protocols, c.ciphers);
     ASSERT_NE(server->Port(), 0);
+    if (std::string(c.protocols).find("TLSv1.2") == std::string::npos) {
+      // The old server does answer a client that asks for its version: the
+      // refusal is the client's own.
+      const auto probe = interop::RunProgram(
+          "openssl",
+          {"s_client", "-connect", "127.0.0.1:" + std::to_string(server->Port()), "-tls1",
+           "-cipher", "DEFAULT:@SECLEVEL=0", "-CAfile", Cert("ca.pem")},
+          server->Dir());
+      EXPECT_NE(probe.out.find("Protocol  : TLSv1\n"), std::string::npos) << probe.out;
+    }
     TLSClient tls(c.host, server->Port(), Cert(c.caFile));
     const auto refusal = TLSRefusal(tls);
     ASSERT_TRUE(refusal.has_value());
@@ -222,20 +232,23 @@ TEST(TLSHandler, TrustsTheCABundleOrTheStoreThatTheEnvironmentNames) {
   struct Case {
     const char* caFile;
     const char* certFile;  // SSL_CERT_FILE
+    const char* certDir;   // SSL_CERT_DIR
     bool trusted;
   } cases[] = {
-      {"ca.pem", "", true},
-      {"", "ca.pem", true},
-      {"", "other-ca.pem", false},
-      {"ca.pem", "other-ca.pem", true},
-      {"other-ca.pem", "ca.pem", false},
+      {"ca.pem", "", "no-such-folder", true},
+      {"", "ca.pem", "no-such-folder", true},
+      {"", "other-ca.pem", "no-such-folder", false},
+      {"", "other-ca.pem", "store", true},
+      {"ca.pem", "other-ca.pem", "no-such-folder", true},
+      {"other-ca.pem", "ca.pem", "store", false},
   };
   auto server = StartNginx("server", "tls_trust");
   ASSERT_NE(server->Port(), 0);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("CAFile ") + c.caFile + ", SSL_CERT_FILE " + c.certFile);
+    SCOPED_TRACE(std::string("CAFile ") + c.caFile + ", SSL_CERT_FILE " + c.certFile +
+                 ", SSL_CERT_DIR " + c.certDir);
     ScopedEnv certFile("SSL_CERT_FILE", *c.certFile ? Cert(c.certFile) : std::string());
-    ScopedEnv certDir("SSL_CERT_DIR", Certs() + "/no-such-folder");
+    ScopedEnv certDir("SSL_CERT_DIR", Cert(c.certDir));
     TLSClient tls("127.0.0.1", server->Port(), *c.caFile ? Cert(c.caFile) : std::string());
     const auto refusal = TLSRefusal(tls);
     if (c.trusted) {

@@ -7,6 +7,8 @@
 #   wronghost.pem/.key  for wrong.invalid only, signed by the test CA
 #   other-ca.pem      a second root CA that no test trusts
 #   untrusted.pem/.key  for 127.0.0.1 and localhost, signed by the second CA
+#   store/            a hashed certificate folder (as SSL_CERT_DIR names one)
+#                     holding the test CA
 # Keys are P-256 by default; with rsa as the second argument they are RSA
 # 2048, for the Wine tests: Wine 8's certificate chain engine cannot check
 # ECDSA signatures and calls every such chain invalid.
@@ -75,3 +77,6 @@ sign_leaf ca server "127.0.0.1" "IP:127.0.0.1,DNS:localhost" "$now" "$later"
 sign_leaf ca expired "127.0.0.1" "IP:127.0.0.1,DNS:localhost" 20200101000000Z 20201231000000Z
 sign_leaf ca wronghost "wrong.invalid" "DNS:wrong.invalid" "$now" "$later"
 sign_leaf other-ca untrusted "127.0.0.1" "IP:127.0.0.1,DNS:localhost" "$now" "$later"
+mkdir -p store
+cp ca.pem store/qdupdate-test-ca.pem
+openssl rehash store
