@@ -202,7 +202,9 @@ class TSchannelSession : public TNetTLSSession {
  private:
   // TLS 1.2 and 1.3 through the newer credential record where the system
   // knows it, else through the older one, first with 1.3 allowed and then
-  // with 1.2 alone for systems that know no 1.3 there.
+  // with 1.2 alone for systems that know no 1.3 there. Some providers take
+  // the newer record but ignore its protocol choice and offer older
+  // versions too; checkProtocol refuses those after the handshake.
   void acquireCredentials() {
     const DWORD flags =
         SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS | SCH_USE_STRONG_CRYPTO;
