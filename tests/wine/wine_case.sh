@@ -2,16 +2,18 @@
 # Runs one row of cases.txt: the Windows program under Wine with QD_UI=headless
 # in a fresh working folder, then compares its records and the prefix's state
 # with the row's EXPECT file.
-# Usage: wine_case.sh NAME ARCH CASES PREFIX WORKROOT EXE
+# Usage: wine_case.sh NAME ARCH CASES PREFIX WORKROOT EXE [ADD_ROOT_CERT.EXE]
+# (the helper that puts a CA into the prefix's root store, for the TLS sites)
 #
 # EXPECT lines: a record that must appear (in the file's order, other records
 # may come between); "@exit N" the exit code; "@installed" the system folder's
 # qdztempl.dll holds the site's qd.upd; "@not-installed" there is none;
 # "@registry NAME VALUE" the product's key holds the value (REG_SZ);
 # "@no-registry NAME" it has no such value; "@proxied" the proxy's log shows
-# both requests passed with the user's credentials. "#" starts a comment line.
+# both requests passed with the user's credentials; "@tunneled" the proxy
+# only tunneled to the site, with the credentials. "#" starts a comment line.
 set -euo pipefail
-name="$1" arch="$2" cases="$3" prefix="$4" workroot="$5" exe="$6"
+name="$1" arch="$2" cases="$3" prefix="$4" workroot="$5" exe="$6" add_root="${7:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/wine_env.sh"
 
@@ -39,6 +41,15 @@ mkdir -p "$work/run/cwd"
 work="$(cd "$work" && pwd)"
 qd_wine_headless_case "$prefix"
 
+# A test CA put into the prefix's root store leaves it when the case ends,
+# also when it fails, so that no later case trusts it.
+trusted_ca=""
+wine_case_end() {
+  [[ -n "$trusted_ca" ]] && qd_wine "$add_root" --remove "$(qd_wine_path "$trusted_ca")" || true
+  qd_wine_headless_end
+}
+trap wine_case_end EXIT
+
 # The stored form of a credential in proxy.def, which the program's
 # unscrambling turns back into the plain text: each byte XOR the key's byte,
 # plus 40 (no plain byte may be zero).
@@ -51,6 +62,25 @@ sys.stdout.buffer.write(bytes(((c ^ key[i % 16]) + 40) % 256 for i, c in enumera
 ' "$1"
 }
 
+# The update site on nginx over TLS, its certificate for 127.0.0.1 from a
+# fresh test CA (RSA, which Wine's chain engine can check).
+tls_site() {
+  qd_wine_require_exe "$add_root"
+  mkdir -p "$work/site/www"
+  bash "$here/make_update_site.sh" "$work/site/www"
+  bash "$here/../support/tls/make_certs.sh" "$work/certs" rsa
+  qd_wine_servers+=("$work/site")
+  port="$(bash "$here/../support/servers/start.sh" nginx-tls "$work/site" \
+    "$work/certs/server.pem" "$work/certs/server.key")"
+  url="https://127.0.0.1:$port"
+}
+
+# Puts the test CA into the prefix's root store until the case ends.
+trust_test_ca() {
+  qd_wine "$add_root" "$(qd_wine_path "$work/certs/ca.pem")"
+  trusted_ca="$work/certs/ca.pem"
+}
+
 url=""
 case "$server" in
   none) ;;
@@ -61,20 +91,33 @@ case "$server" in
     port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
     url="http://127.0.0.1:$port"
     ;;
-  proxy | proxy-refused)
+  site-tls | site-tls-untrusted)
+    # The site on nginx over TLS with a certificate of the test CA, which the
+    # prefix's root store holds for site-tls and lacks for
+    # site-tls-untrusted.
+    tls_site
+    [[ "$server" == site-tls ]] && trust_test_ca
+    ;;
+  proxy | proxy-refused | proxy-tls)
     # The site behind squid, which asks for Basic authentication; proxy.def
     # in the parent of the working folder names it, the user name plain and
     # the password scrambled ("$" form), or, for proxy-refused, a wrong plain
-    # password.
-    mkdir -p "$work/site/www"
-    bash "$here/make_update_site.sh" "$work/site/www"
-    qd_wine_servers+=("$work/site")
-    port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
-    url="http://127.0.0.1:$port"
+    # password. For proxy-tls the site is the TLS one, reached through the
+    # proxy's CONNECT tunnel, with the test CA trusted.
+    if [[ "$server" == proxy-tls ]]; then
+      tls_site
+      trust_test_ca
+    else
+      mkdir -p "$work/site/www"
+      bash "$here/make_update_site.sh" "$work/site/www"
+      qd_wine_servers+=("$work/site")
+      port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
+      url="http://127.0.0.1:$port"
+    fi
     qd_wine_servers+=("$work/proxy")
     proxy_port="$(bash "$here/../support/servers/start.sh" squid "$work/proxy" updater s3cret)"
     password='wrong'
-    [[ "$server" == proxy ]] && password="\$$(scrambled s3cret)"
+    [[ "$server" != proxy-refused ]] && password="\$$(scrambled s3cret)"
     printf '1\r\n1\r\n127.0.0.1\r\n%s\r\nupdater\r\n%s\r\n' "$proxy_port" "$password" \
       >"$work/run/proxy.def"
     ;;
@@ -132,6 +175,15 @@ while IFS= read -r line; do
           grep -Eq "/200 [0-9]+ GET http://127\.0\.0\.1:[0-9]+/$resource updater " \
             "$work/proxy/access.log" 2>/dev/null || fail "the proxy did not pass $resource"
         done
+        ;;
+      tunneled)
+        # The proxy opened one tunnel to the site with the user's
+        # credentials and saw no request of its own: both went inside it.
+        grep -Eq "TCP_TUNNEL/200 [0-9]+ CONNECT 127\.0\.0\.1:$port updater " \
+          "$work/proxy/access.log" 2>/dev/null || fail "the proxy opened no tunnel to the site"
+        if grep -Eq " (GET|POST|HEAD) " "$work/proxy/access.log" 2>/dev/null; then
+          fail "the proxy saw a request outside the tunnel"
+        fi
         ;;
       *) fail "unknown check @$check" ;;
     esac

@@ -174,3 +174,9 @@ qd_window_named() {
   echo "no window '$title' appeared" >&2
   return 1
 }
+
+# The Windows form of a Unix path, as the prefix's Z: drive shows it.
+qd_wine_path() {
+  local p="$1"
+  echo "Z:${p//\//\\}"
+}

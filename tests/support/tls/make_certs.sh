@@ -9,11 +9,22 @@
 #   untrusted.pem/.key  for 127.0.0.1 and localhost, signed by the second CA
 #   store/            a hashed certificate folder (as SSL_CERT_DIR names one)
 #                     holding the test CA
+# Keys are P-256 by default; with rsa as the second argument they are RSA
+# 2048, for the Wine tests: Wine 8's certificate chain engine cannot check
+# ECDSA signatures and calls every such chain invalid.
+# Usage: make_certs.sh DIR [rsa]
 set -euo pipefail
 dir="$(mkdir -p "$1" && cd "$1" && pwd)"
+key_type="${2:-ec}"
 cd "$dir"
 
-new_key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null; }
+new_key() {
+  if [[ "$key_type" == rsa ]]; then
+    openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$1" 2>/dev/null
+  else
+    openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1" 2>/dev/null
+  fi
+}
 
 make_ca() {
   local name="$1" subject="$2"
