@@ -68,7 +68,7 @@ std::vector<std::string> LogTexts(const std::string& log) {
   return texts;
 }
 
-enum class Server { Nginx, Refused, CutShort };
+enum class Server { Nginx, NginxTLS, Refused, CutShort };
 enum class Package { Good, NotZip, WithoutDatabase, None };
 enum class Result { NewDatabase, OldDatabase };
 
@@ -80,6 +80,8 @@ struct SilentCase {
   // CurrentUpdate before the run, or none for no value.
   std::optional<std::string> stored;
   bool removeKey = false;
+  // Over TLS: whether the system's store lacks the server's CA.
+  bool untrusted = false;
   int exitCode = 0;
   // Log texts that must occur, in this order.
   std::vector<std::string> lines;
@@ -107,16 +109,20 @@ class SilentRoad {
   std::string key() const { return root + "/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk"; }
   std::string registryFile() const { return key() + "/CurrentUpdate"; }
   std::string logFile() const { return scratch + "/run.log"; }
-  std::vector<std::string> env(const std::string& base) const {
+  // The program trusts the system's store, which OpenSSL takes from
+  // SSL_CERT_FILE: the test CA when trusted names it, else a missing file.
+  std::vector<std::string> env(const std::string& base, const std::string& trusted = "") const {
     return {"-u",
             "DISPLAY",
             "QD_ROOT=" + root,
             "QD_UPDATE_URL=" + base,
             "QD_READ_TIMEOUT_MS=5000",
+            "SSL_CERT_FILE=" + (trusted.empty() ? scratch + "/none" : trusted),
             std::string(std::getenv("QD_TEST_BINARY_DIR")) + "/app/qdupdate"};
   }
-  interop::Run run(const std::string& base, const std::vector<std::string>& args) const {
-    auto all = env(base);
+  interop::Run run(const std::string& base, const std::vector<std::string>& args,
+                   const std::string& trusted = "") const {
+    auto all = env(base, trusted);
     all.insert(all.end(), args.begin(), args.end());
     return interop::RunProgram("env", all, scratch, work);
   }
@@ -144,14 +150,24 @@ TEST_P(SilentRoadTest, Run) {
   }
   std::unique_ptr<RealServer> nginx;
   std::unique_ptr<ScriptServer> scripted;
-  std::string base;
+  std::string base, trusted;
   switch (c.server) {
     case Server::Nginx:
-      nginx = std::make_unique<RealServer>("nginx", road.scratch + "/nginx");
+    case Server::NginxTLS:
+      if (c.server == Server::NginxTLS) {
+        const std::string certs = road.scratch + "/certs";
+        ASSERT_TRUE(interop::MakeTestCertificates(certs));
+        nginx = std::make_unique<RealServer>(
+            "nginx-tls", road.scratch + "/nginx",
+            std::vector<std::string>{certs + "/server.pem", certs + "/server.key"});
+        if (!c.untrusted) trusted = certs + "/ca.pem";
+      } else {
+        nginx = std::make_unique<RealServer>("nginx", road.scratch + "/nginx");
+      }
       ASSERT_NE(nginx->Port(), 0);
       if (c.package != Package::None) WriteFile(nginx->Www() + "/qd.zip", package);
       WriteFile(nginx->Www() + "/newupd.dat", updateList);
-      base = nginx->Url("");
+      base = c.server == Server::NginxTLS ? nginx->HttpsUrl("") : nginx->Url("");
       break;
     case Server::Refused:
       base = "http://127.0.0.1:1";
@@ -177,7 +193,7 @@ TEST_P(SilentRoadTest, Run) {
     args.push_back("--log");
     args.push_back(road.logFile());
   }
-  const auto run = road.run(base, args);
+  const auto run = road.run(base, args, trusted);
   EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
 
   const std::string log = ReadFile(road.logFile());
@@ -263,6 +279,24 @@ INSTANTIATE_TEST_SUITE_P(
                    .stored = registryValue,
                    .lines = {"The database is up to date"},
                    .registry = registryValue,
+                   .packageRequests = 0},
+        SilentCase{.name = "installed_over_https",
+                   .args = {"--silent"},
+                   .server = Server::NginxTLS,
+                   .stored = oldId,
+                   .lines = {"downloading the package", "installing", installedText},
+                   .result = Result::NewDatabase,
+                   .registry = registryValue,
+                   .packageRequests = 1},
+        // An untrusted chain is a failed connection: nothing is requested.
+        SilentCase{.name = "check_untrusted_over_https",
+                   .args = {"--check"},
+                   .server = Server::NginxTLS,
+                   .stored = oldId,
+                   .untrusted = true,
+                   .exitCode = 20,
+                   .lines = {cantConnect},
+                   .registry = oldId,
                    .packageRequests = 0},
         SilentCase{.name = "package_404",
                    .args = {"--silent"},

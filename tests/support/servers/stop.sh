@@ -5,8 +5,15 @@ dir="$1"
 [[ -s "$dir/server.pid" ]] || exit 0
 pid="$(cat "$dir/server.pid")"
 kill "$pid" 2>/dev/null || exit 0
+# A daemon's master belongs to init, which may take a second or more to reap
+# it: once it has exited (a zombie, state Z) it is gone for the test.
+gone() {
+  local state
+  state="$(ps -o stat= -p "$1" 2>/dev/null)" || return 0
+  [[ -z "$state" || "$state" == Z* ]]
+}
 for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || { rm -f "$dir/server.pid"; exit 0; }
+  gone "$pid" && { rm -f "$dir/server.pid"; exit 0; }
   sleep 0.05
 done
 kill -9 "$pid" 2>/dev/null
