@@ -77,9 +77,12 @@ TNetNextStep TNetHTTPProtocol::DecideNextStep() {
       if (!Client->FireRedirect(location, verb, Client->FPassCount)) RaiseProtocolError();
       // Leaving TLS for plain text would hand the next request, its cookies
       // and its body to anyone on the way; such a redirect is refused before
-      // any request to its target.
-      if (SameText(Client->FCurrentURI.Scheme, "https") &&
-          SameText(TNetURI(location).Scheme, "http")) {
+      // any request to its target. Every scheme but https is spoken in plain
+      // text, the unknown ones too (a relative location whose query holds
+      // "://" reads as one), so any of them counts as the step down.
+      const AnsiString scheme = TNetURI(location).Scheme;
+      if (SameText(Client->FCurrentURI.Scheme, "https") && !scheme.empty() &&
+          !SameText(scheme, "https")) {
         throw ENetException("Redirect from https to http refused: " + location);
       }
       result = nsGoAgain;

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -18,18 +21,32 @@ class MutexLock : public RunLock {
   HANDLE mutex;
 };
 
+// The mutex's name for a folder. A name may not hold a backslash outside its
+// namespace prefix, and the same folder may be spelt in either case, so the
+// path is folded to lower case with its separators replaced. Object names are
+// limited to MAX_PATH characters, which a deep working folder plus the
+// prefix exceeds: then the name keeps the path's start and ends with a hash
+// of the whole folded path, so that two deep folders still get two mutexes.
+std::string mutexName(const std::string& folder) {
+  std::string path = folder;
+  if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
+  for (char& c : path)
+    if (c == '\\' || c == '/' || c == ':') c = '_';
+  const std::string prefix = "Global\\qdupdate-";
+  constexpr size_t longest = MAX_PATH - 1;
+  if (prefix.size() + path.size() <= longest) return prefix + path;
+  // FNV-1a over the folded path.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : path) hash = (hash ^ c) * 1099511628211ull;
+  char digest[20];
+  std::snprintf(digest, sizeof digest, "-%016llx", static_cast<unsigned long long>(hash));
+  return prefix + path.substr(0, longest - prefix.size() - 17) + digest;
+}
+
 }  // namespace
 
 std::unique_ptr<RunLock> TryLockFolder(const std::string& folder) {
-  // A mutex name may not hold a backslash outside its namespace prefix, and
-  // the same folder may be spelt in either case.
-  std::string name = "Global\\qdupdate-";
-  for (char c : folder) {
-    if (c == '\\' || c == '/' || c == ':') c = '_';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    name += c;
-  }
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName(folder).c_str());
   if (mutex == nullptr) return nullptr;
   const DWORD wait = WaitForSingleObject(mutex, 0);
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {

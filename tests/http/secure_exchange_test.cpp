@@ -204,6 +204,22 @@ std::vector<SecureCase> Cases() {
        {{"https://h.example/a", "", "ENetException",
          "Redirect from https to http refused: http://h.example/x"}},
        Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example:443")},
+      // The text before the first "://" is the scheme, so this relative
+      // location names the host cdn.example and a scheme of its own, which
+      // would be spoken in plain text on the old port.
+      {"a relative redirect whose query holds an https URL is refused",
+       {"HTTP/1.1 302 Found\r\nLocation: /login?next=https://cdn.example/qd.zip\r\n"
+        "Content-Length: 0\r\n\r\n",
+        Ok("never")},
+       {{"https://h.example/a", "", "ENetException",
+         "Redirect from https to http refused: /login?next=https://cdn.example/qd.zip"}},
+       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example:443")},
+      {"a redirect from https to another scheme is refused",
+       {"HTTP/1.1 301 Moved\r\nLocation: ftp://h.example/x\r\nContent-Length: 0\r\n\r\n",
+        Ok("never")},
+       {{"https://h.example/a", "", "ENetException",
+         "Redirect from https to http refused: ftp://h.example/x"}},
+       Connect("h.example:443") + Tls("h.example") + DirectHead("/a", "h.example:443")},
       {"a redirect with a carriage return is refused without a request",
        {"HTTP/1.1 302 Found\r\nLocation: /b\rProxy-Authorization: Basic dTpw\r\n"
         "Content-Length: 0\r\n\r\n" +

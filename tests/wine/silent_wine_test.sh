@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The unattended road of the Windows program under Wine, on a private Xvfb
-# display: /check answers 10 while the update is not installed, /silent
-# installs it (the database in the system folder, CurrentUpdate in the
-# registry, the steps in the log file and on the standard error it was
-# given), then /check answers 0 and /silent ends up to date, with nothing on
-# a standard error that is a file. None of these runs maps a
-# window; the program started without options, which shows its dialog,
-# proves that the watch would have seen one.
+# display: /check answers 10 while the update is not installed; a /silent run
+# beside one that holds the working folder's mutex exits 50; /silent installs
+# it (the database in the system folder, CurrentUpdate in the registry, the
+# steps in the log file and on the standard error it was given), then /check
+# answers 0 and /silent ends up to date, with nothing on a standard error that
+# is a file. None of these runs maps a window; the program started without
+# options, which shows its dialog, proves that the watch would have seen one.
 # Usage: silent_wine_test.sh ARCH EXE PREFIX WORKDIR
 set -euo pipefail
 arch="$1" exe="$2" prefix="$3" work="$4"
@@ -20,9 +20,10 @@ work="$(cd "$work" && pwd)"
 qd_wine_setup_env "$prefix"
 qd_wine_lock
 
-servers=() watcher="" program=""
+servers=() watcher="" program="" held=""
 cleanup() {
   [[ -n "$program" ]] && kill "$program" 2>/dev/null
+  [[ -n "$held" ]] && kill -9 "$held" 2>/dev/null
   [[ -n "$watcher" ]] && kill "$watcher" 2>/dev/null
   qd_wine_end
   qd_wine_stop_servers "${servers[@]}"
@@ -97,6 +98,31 @@ has_lines "$work/check_before.err" "qdupdate check run started" "An update is av
 [[ ! -e "$(qd_wine_system_dir "$arch")/qdztempl.dll" ]] || fail "/check installed the database"
 [[ -z "$(qd_wine_reg_value CurrentUpdate "$arch")" ]] || fail "/check wrote CurrentUpdate"
 
+# One run at a time: a run waiting on a server that never answers holds the
+# working folder's named mutex; a second /silent run there exits 50 at once
+# and asks the update site for nothing. The holder is then killed, which
+# abandons the mutex, and the next run takes it and installs.
+servers+=("$work/stall")
+stall_port="$(bash "$here/../support/servers/start.sh" tls-silent "$work/stall")"
+(cd "$work/run/cwd" && exec env QD_UPDATE_URL="http://127.0.0.1:$stall_port" \
+  QD_READ_TIMEOUT_MS=100000 LANG="$QD_WINE_LANG" LC_ALL= LC_CTYPE= \
+  "$QD_WINE_LOADER" "$exe" /silent /log held.log >"$work/held.out" 2>"$work/held.err") &
+held=$!
+for _ in $(seq 600); do
+  grep -q ' fetching ' "$work/run/cwd/held.log" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q ' fetching ' "$work/run/cwd/held.log" 2>/dev/null || fail "the held run did not start"
+requests_before="$(grep -c '"GET ' "$work/site/http10.log" || true)"
+run busy 50 pipe /silent /log run.log
+has_lines "$log" "qdupdate silent run started" "Another update is running" "exit 50"
+requests_after="$(grep -c '"GET ' "$work/site/http10.log" || true)"
+[[ "$requests_after" == "$requests_before" ]] || fail "the busy run sent requests to the site"
+[[ ! -e "$(qd_wine_system_dir "$arch")/qdztempl.dll" ]] || fail "the busy run installed"
+kill -9 "$held"
+wait "$held" 2>/dev/null || true
+held=""
+
 run silent 0 pipe /silent /log run.log
 has_lines "$log" "qdupdate silent run started" "downloading the package" "installing" \
   "Database update has been successfully completed" "exit 0"
@@ -118,12 +144,12 @@ has_lines "$log" "exit 0" "qdupdate silent run started" "The database is up to d
 if grep -q 'run started' "$work/up_to_date.err"; then fail "the log went to a file on standard error"; fi
 
 # Every line of the log has its time stamp and ends with LF alone; the file
-# holds the four runs.
+# holds the five runs.
 bad="$(grep -cvE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z ' "$log" || true)"
 [[ "$bad" == 0 ]] || fail "$bad lines of the log lack a time stamp"
 if grep -q $'\r' "$log"; then fail "the log has CR bytes"; fi
 runs="$(grep -c ' run started$' "$log" || true)"
-[[ "$runs" == 4 ]] || fail "the log holds $runs runs, expected 4"
+[[ "$runs" == 5 ]] || fail "the log holds $runs runs, expected 5"
 
 maps="$(grep -c MapNotify "$work/x_events.txt" || true)"
 [[ "$maps" == 0 ]] || fail "the unattended runs mapped $maps windows"
