@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "net/exceptions.h"
@@ -197,13 +198,16 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     // A name is sent as the server name indication and checked as a DNS
     // name; an address literal is never sent as a server name, only checked
     // against the certificate's IP addresses.
+    // A name that cannot be set would leave the certificate unchecked.
+    bool named = false;
     if (isAddressLiteral(serverName)) {
-      X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str());
+      named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str()) == 1;
     } else {
-      SSL_set_tlsext_host_name(ssl, serverName.c_str());
       SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-      SSL_set1_host(ssl, serverName.c_str());
+      named = SSL_set_tlsext_host_name(ssl, serverName.c_str()) == 1 &&
+              SSL_set1_host(ssl, serverName.c_str()) == 1;
     }
+    if (!named) raiseTLS(causeHandshake, "cannot check the certificate for " + serverName);
   }
 
   void Handshake(int timeout) override {
@@ -232,6 +236,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
   bool WaitReadable(int milliseconds) override {
+    raiseDeferred();
     if (closed || SSL_pending(ssl) > 0) return true;
     const TClock::time_point deadline = deadlineAfter(milliseconds);
     for (;;) {
@@ -254,6 +259,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
   int Receive(void* buffer, int length) override {
+    raiseDeferred();
     if (closed || length <= 0) return 0;
     for (;;) {
       ERR_clear_error();
@@ -314,16 +320,33 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
 
   // Adds what OpenSSL already holds (records read ahead) to a receive, so
   // that one receive takes more than one record. It stops at anything other
-  // than data, which the next receive then meets.
+  // than data. The data read so far is returned, so a close or a failure met
+  // here is kept for the next receive; a failure cannot be met again there,
+  // as OpenSSL answers every read after a fatal error without a reason.
   int readBuffered(char* buffer, int length) {
     int total = 0;
     while (total < length && SSL_has_pending(ssl)) {
+      ERR_clear_error();
+      errno = 0;
       const int result = SSL_read(ssl, buffer + total, length - total);
-      if (result <= 0) break;
-      total += result;
+      if (result > 0) {
+        total += result;
+        continue;
+      }
+      const int savedErrno = errno;
+      const int error = SSL_get_error(ssl, result);
+      if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+        deferred = endOfTransfer(error, savedErrno);
+        if (!deferred) closed = true;
+      }
+      break;
     }
     ERR_clear_error();
     return total;
+  }
+
+  void raiseDeferred() {
+    if (deferred) raiseTLS(causeBroken, *deferred);
   }
 
   // Waits for the socket to become readable or writable; false when the
@@ -348,22 +371,26 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     }
   }
 
-  // The end of a read: a close of the peer (its notification or the end of
-  // the socket) marks the session closed; anything else raises.
-  void failTransfer(int error, int savedErrno) {
-    if (error == SSL_ERROR_ZERO_RETURN) {
-      closed = true;
-      return;
-    }
+  // Why a read ended: nothing for a close of the peer (its notification,
+  // or the end of the socket, which OpenSSL reports as a system call error
+  // without a reason), else the failure's reason. Anything but the
+  // notification leaves a session that must send nothing more.
+  std::optional<AnsiString> endOfTransfer(int error, int savedErrno) {
+    if (error == SSL_ERROR_ZERO_RETURN) return std::nullopt;
     broken = true;
     if (error == SSL_ERROR_SYSCALL) {
-      if (savedErrno == 0 && ERR_peek_error() == 0) {
-        closed = true;
-        return;
-      }
-      raiseTLS(causeBroken, errnoText(savedErrno));
+      if (savedErrno == 0 && ERR_peek_error() == 0) return std::nullopt;
+      return errnoText(savedErrno);
     }
-    raiseTLS(causeBroken, queuedReason());
+    return queuedReason();
+  }
+
+  // The end of a read: a close of the peer marks the session closed;
+  // anything else raises.
+  void failTransfer(int error, int savedErrno) {
+    const auto failure = endOfTransfer(error, savedErrno);
+    if (failure) raiseTLS(causeBroken, *failure);
+    closed = true;
   }
 
   [[noreturn]] void raiseHandshakeFailure(int error, int savedErrno) {
@@ -406,6 +433,8 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   bool established = false;
   bool broken = false;
   bool closed = false;
+  // A failure met after data that a receive returned, raised by the next.
+  std::optional<AnsiString> deferred;
 };
 
 }  // namespace

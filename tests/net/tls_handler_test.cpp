@@ -294,15 +294,19 @@ TEST(TLSHandler, AServerThatNeverAnswersEndsAtTheHandshakeLimit) {
   }
 }
 
+// A damaged record arrives in the same receive as the good one before it, so
+// it is met while OpenSSL's read-ahead records are taken: a failure still.
 TEST(TLSHandler, APeerEndingInTheMiddleOfABody) {
   struct Case {
     const char* how;
     bool graceful;  // read as a plain close; otherwise a TLS failure
-  } cases[] = {{"notify", true}, {"close", true}, {"reset", false}};
+  } cases[] = {{"notify", true}, {"close", true}, {"reset", false}, {"corrupt", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    RealServer peer("tls-cut", interop::ScratchDir("tls_cut"),
-                    {Cert("server.pem"), Cert("server.key"), c.how});
+    const bool corrupt = std::string(c.how) == "corrupt";
+    std::vector<std::string> extra{Cert("server.pem"), Cert("server.key")};
+    if (!corrupt) extra.push_back(c.how);
+    RealServer peer(corrupt ? "tls-corrupt" : "tls-cut", interop::ScratchDir("tls_cut"), extra);
     ASSERT_NE(peer.Port(), 0);
     TLSClient tls("127.0.0.1", peer.Port(), Cert("ca.pem"));
     tls.client.OpenConnection();

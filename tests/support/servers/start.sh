@@ -12,6 +12,7 @@
 #   start.sh tls-silent DIR   accepts and never answers (see tls_peers.py)
 #   start.sh tls-relay DIR TARGET_PORT   a CONNECT-style tunnel to TARGET_PORT
 #   start.sh tls-cut DIR CERT KEY HOW    TLS peer that ends a body early
+#   start.sh tls-corrupt DIR CERT KEY    TLS peer whose second record is damaged
 #   start.sh squid DIR USER PASS       squid with Basic authentication (basic_ncsa_auth)
 #   start.sh tinyproxy DIR USER PASS   tinyproxy with BasicAuth
 set -euo pipefail
@@ -57,7 +58,7 @@ case "$kind" in
     echo "$plain_port" >"$dir/plain_port"
     nginx -c "$dir/nginx.conf" -p "$dir" -g "pid $dir/server.pid;"
     ;;
-  tls-silent | tls-relay | tls-cut)
+  tls-silent | tls-relay | tls-cut | tls-corrupt)
     (cd "$dir" && exec python3 "$here/tls_peers.py" "${kind#tls-}" "$port" "${@:3}" \
       >"$dir/tls_peers.log" 2>&1) &
     echo $! >"$dir/server.pid"

@@ -13,6 +13,10 @@
       TLS: answers one request with a head that promises 100000 bytes, sends
       1000 of them and ends the connection, HOW being notify (close
       notification, then close), close (close without notification) or reset
+  tls_peers.py corrupt PORT CERT KEY
+      TLS: answers one request with the same head and 1000 bytes in one
+      record, and a second record of 1000 bytes with its last byte flipped,
+      both in one send, then waits for the client to close
 """
 import socket
 import ssl
@@ -119,6 +123,50 @@ def cut(port, cert, key, how):
             raw.close()
 
 
+def corrupt(port, cert, key):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server = listen(port)
+    while True:
+        raw, _ = server.accept()
+        try:
+            # The records are made in memory, so that the second one can be
+            # damaged before it is sent.
+            incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+            conn = context.wrap_bio(incoming, outgoing, server_side=True)
+
+            def exchange():
+                raw.sendall(outgoing.read())
+                chunk = raw.recv(65536)
+                if not chunk:
+                    raise OSError("the client closed")
+                incoming.write(chunk)
+
+            while True:
+                try:
+                    conn.do_handshake()
+                    break
+                except ssl.SSLWantReadError:
+                    exchange()
+            head = b""
+            while b"\r\n\r\n" not in head:
+                try:
+                    head += conn.read(4096)
+                except ssl.SSLWantReadError:
+                    exchange()
+            conn.write(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"x" * 1000)
+            good = outgoing.read()
+            conn.write(b"y" * 1000)
+            bad = bytearray(outgoing.read())
+            bad[-1] ^= 1
+            raw.sendall(good + bytes(bad))
+            while raw.recv(65536):
+                pass
+        except (OSError, ssl.SSLError):
+            pass
+        raw.close()
+
+
 def main():
     kind, port = sys.argv[1], int(sys.argv[2])
     if kind == "silent":
@@ -127,6 +175,8 @@ def main():
         relay(port, int(sys.argv[3]))
     elif kind == "cut":
         cut(port, sys.argv[3], sys.argv[4], sys.argv[5])
+    elif kind == "corrupt":
+        corrupt(port, sys.argv[3], sys.argv[4])
     else:
         sys.exit("tls_peers.py: unknown kind " + kind)
 
