@@ -376,7 +376,13 @@ int RunUnattended(const std::vector<std::string>& args, const TTrustedKeys& keys
   log.Line(std::string("qdupdate ") + mode + " run started");
   std::unique_ptr<platform::RunLock> lock;
   if (options->silent) {
-    lock = platform::TryLockFolder(platform::GetCurrentDirectory());
+    try {
+      lock = platform::TryLockFolder(platform::GetCurrentDirectory());
+    } catch (const std::exception& e) {
+      log.Line(std::string("Cannot lock the working folder: ") + e.what());
+      log.Line("exit " + std::to_string(ExitInstallFailed));
+      return ExitInstallFailed;
+    }
     if (!lock) {
       log.Line("Another update is running");
       log.Line("exit " + std::to_string(ExitBusy));

@@ -15,7 +15,10 @@ class RunLock {
 
 // The lock for folder when no other process holds it, else null. On Linux it
 // is an advisory lock on the open file "qdupdate.lock" in the folder; on
-// Windows a named mutex whose name is made from the folder's path.
+// Windows a named mutex whose name is made from the folder's path. Raises
+// std::runtime_error, naming the cause, when the lock cannot be made at all
+// (a folder without the right to create the lock file), which says nothing
+// about another run.
 std::unique_ptr<RunLock> TryLockFolder(const std::string& folder);
 
 }  // namespace platform

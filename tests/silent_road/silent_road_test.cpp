@@ -344,6 +344,27 @@ INSTANTIATE_TEST_SUITE_P(
         SilentCase{.name = "both_modes", .args = {"--silent", "--check"}, .exitCode = 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A lock that cannot be made (here the lock file's name is taken by a
+// folder) is not another run: the run exits 40 with the cause, asks the
+// server for nothing and changes nothing.
+TEST(SilentLock, LockThatCannotBeMadeExits40) {
+  SilentRoad road("no_lock");
+  RealServer nginx("nginx", road.scratch + "/nginx");
+  ASSERT_NE(nginx.Port(), 0);
+  WriteFile(nginx.Www() + "/qd.zip", ZipOf({{"qd.upd", Database()}}, road.scratch));
+  WriteFile(nginx.Www() + "/newupd.dat", updateList);
+  fs::create_directories(road.work + "/qdupdate.lock");
+  const auto run = road.run(nginx.Url(""), {"--silent", "--log", road.logFile()});
+  EXPECT_EQ(run.exitCode, 40) << run.out << run.err;
+  const auto texts = LogTexts(ReadFile(road.logFile()));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], "Cannot lock the working folder: cannot open " + road.work +
+                          "/qdupdate.lock: Is a directory");
+  EXPECT_EQ(texts[2], "exit 40");
+  EXPECT_EQ(CountLines(ReadFile(nginx.Dir() + "/access.log"), "GET"), 0u);
+  EXPECT_EQ(ReadFile(road.system() + "/qdztempl.dll"), oldDatabase);
+}
+
 // While another process holds the working folder's lock, --silent exits 50
 // at once and asks the server for nothing; --check takes no lock.
 TEST(SilentLock, SecondRunExitsBusy) {
