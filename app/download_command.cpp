@@ -53,6 +53,7 @@ void TUpdateForm::setUpArchiver() {
 }
 
 bool TUpdateForm::download() {
+  FailureCause.clear();
   return TrustedKeys.empty() ? downloadUnsigned() : downloadSigned();
 }
 
@@ -71,7 +72,8 @@ bool TUpdateForm::downloadUnsigned() {
     // leave it where it is.
     http.OnWork = nullptr;
     NewUpdateText = http.GetString(base + "/newupd.dat");
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    FailureCause = e.what();
     if (Form.Visible()) ui::ShowMessage("Can't connect to server");
     return false;
   }
@@ -115,8 +117,10 @@ bool TUpdateForm::downloadSigned() {
     list = fetchBounded(base + "/newupd.dat", manifest.UpdateList.Size);
     CheckManifestFile(manifest.UpdateList, list);
   } catch (const std::exception& e) {
-    if (!Form.Visible()) return false;
     const auto* refused = dynamic_cast<const EUpdateRefused*>(&e);
+    // A refusal's box says all there is.
+    if (refused == nullptr) FailureCause = e.what();
+    if (!Form.Visible()) return false;
     const auto* status = dynamic_cast<const ENetHTTPProtocolException*>(&e);
     // A file that is missing, or longer than its bound, is as unsigned as
     // one whose bytes differ; any other failure is the connection's.

@@ -18,6 +18,7 @@
 #include "app/update_serial.h"
 #include "app/update_server.h"
 #include "app/updater_client.h"
+#include "core/cp1251.h"
 #include "platform/console.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -92,6 +93,23 @@ class TRunLog {
     if (path) file.open(*path, std::ios::app | std::ios::binary);
   }
   bool Opened(const std::optional<std::string>& path) const { return !path || file.is_open(); }
+
+  // What a failure's box does not say: the message of the exception behind
+  // it, for whoever reads the log of a run that nobody watched. A message of
+  // several lines (a socket error's code, then its text) becomes one.
+  void Cause(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+      const bool control = static_cast<unsigned char>(c) < 0x20;
+      if (!control) {
+        line += c;
+      } else if (!line.empty() && line.back() != ' ') {
+        line += ' ';
+      }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty()) Line("cause: " + Cp1251ToUtf8(line));
+  }
 
   void Line(const std::string& text) {
     endProgress();
@@ -269,15 +287,18 @@ TCheck checkServer(TRunLog& log, const TTrustedKeys& keys) {
   } catch (const EUpdateRefused& e) {
     log.Line(e.Message);
     check.code = ExitDamaged;
-  } catch (const EBodyTooLong&) {
+  } catch (const EBodyTooLong& e) {
     log.Line(keys.empty() ? "Can't connect to server" : NotSignedMessage);
+    log.Cause(e.what());
     check.code = keys.empty() ? ExitCannotConnect : ExitDamaged;
   } catch (const ENetHTTPProtocolException& e) {
     const bool notSigned = !keys.empty() && e.ReplyCode == 404;
     log.Line(notSigned ? NotSignedMessage : "Can't connect to server");
+    log.Cause(e.what());
     check.code = notSigned ? ExitDamaged : ExitCannotConnect;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     log.Line("Can't connect to server");
+    log.Cause(e.what());
     check.code = ExitCannotConnect;
   }
   return check;
@@ -335,6 +356,7 @@ int installUpdate(TRunLog& log, const TTrustedKeys& keys) {
       followDownload(updateForm.http, log);
       log.Line("downloading the package");
       app.Run();
+      log.Cause(updateForm.FailureCause);
       // The download command closes the dialog after unpacking; a failure
       // before that has shown its box already.
       if (!sink.Code) {

@@ -34,6 +34,9 @@ class TUpdateForm {
   // the manifest and its signature first, and nothing is written or
   // unpacked unless the package and the list match it.
   TTrustedKeys TrustedKeys;
+  // The message of the failure that the last download ended with, which its
+  // box does not show; the unattended road writes it into its log.
+  AnsiString FailureCause;
 
   // Reads lastupd.dat and newupd.dat from DataFolder into DateLabel and
   // UpdateSg. Never lets an exception out.
