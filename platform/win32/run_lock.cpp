@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 
 namespace platform {
 
@@ -46,8 +47,16 @@ std::string mutexName(const std::string& folder) {
 }  // namespace
 
 std::unique_ptr<RunLock> TryLockFolder(const std::string& folder) {
-  HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName(folder).c_str());
-  if (mutex == nullptr) return nullptr;
+  const std::string name = mutexName(folder);
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) {
+    // A mutex that a run of another account (the system's scheduled task)
+    // made is there but not open to this one: that run holds the folder.
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED) return nullptr;
+    throw std::runtime_error("cannot create the mutex " + name + ": error " +
+                             std::to_string(error));
+  }
   const DWORD wait = WaitForSingleObject(mutex, 0);
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     CloseHandle(mutex);

@@ -15,8 +15,17 @@ source "$here/wine_env.sh"
 qd_wine_require_exe "$exe"
 exe="$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")"
 rm -rf "$work"
-mkdir -p "$work/run/cwd"
+mkdir -p "$work"
 work="$(cd "$work" && pwd)"
+# The working folder is deep: its Windows path (Z: and the Unix path) is 250
+# characters, near the longest that a current folder may have, so that a
+# mutex name holding the whole path would exceed the longest object name.
+cwd="$work/run/cwd"
+while ((2 + ${#cwd} < 250)); do
+  room=$((250 - 2 - ${#cwd} - 1))
+  cwd="$cwd/$(printf 'd%.0s' $(seq "$((room < 60 ? room : 60))"))"
+done
+mkdir -p "$cwd"
 qd_wine_setup_env "$prefix"
 qd_wine_lock
 
@@ -63,10 +72,10 @@ run() {
     timeout 120 "$QD_WINE_LOADER" "$exe" "$@")
   set +e
   if [[ "$stderr" == pipe ]]; then
-    (cd "$work/run/cwd" && exec "${command[@]}" 2>&1 >"$work/$name.out") | cat >"$work/$name.err"
+    (cd "$cwd" && exec "${command[@]}" 2>&1 >"$work/$name.out") | cat >"$work/$name.err"
     status="${PIPESTATUS[0]}"
   else
-    (cd "$work/run/cwd" && exec "${command[@]}" >"$work/$name.out" 2>"$work/$name.err")
+    (cd "$cwd" && exec "${command[@]}" >"$work/$name.out" 2>"$work/$name.err")
     status=$?
   fi
   set -e
@@ -90,7 +99,7 @@ has_lines() {
   done
 }
 
-log="$work/run/cwd/run.log"
+log="$cwd/run.log"
 run check_before 10 pipe /check /log run.log
 has_lines "$log" "qdupdate check run started" "server update $identifier, installed " \
   "An update is available" "exit 10"
@@ -104,22 +113,22 @@ has_lines "$work/check_before.err" "qdupdate check run started" "An update is av
 # abandons the mutex, and the next run takes it and installs.
 servers+=("$work/stall")
 stall_port="$(bash "$here/../support/servers/start.sh" tls-silent "$work/stall")"
-(cd "$work/run/cwd" && exec env QD_UPDATE_URL="http://127.0.0.1:$stall_port" \
+(cd "$cwd" && exec env QD_UPDATE_URL="http://127.0.0.1:$stall_port" \
   QD_READ_TIMEOUT_MS=100000 LANG="$QD_WINE_LANG" LC_ALL= LC_CTYPE= \
   "$QD_WINE_LOADER" "$exe" /silent /log held.log >"$work/held.out" 2>"$work/held.err") &
 held=$!
 for _ in $(seq 600); do
-  grep -q ' fetching ' "$work/run/cwd/held.log" 2>/dev/null && break
+  grep -q ' fetching ' "$cwd/held.log" 2>/dev/null && break
   sleep 0.1
 done
-grep -q ' fetching ' "$work/run/cwd/held.log" 2>/dev/null || fail "the held run did not start"
+grep -q ' fetching ' "$cwd/held.log" 2>/dev/null || fail "the held run did not start"
 requests_before="$(grep -c '"GET ' "$work/site/http10.log" || true)"
 run busy 50 pipe /silent /log run.log
 has_lines "$log" "qdupdate silent run started" "Another update is running" "exit 50"
 requests_after="$(grep -c '"GET ' "$work/site/http10.log" || true)"
 [[ "$requests_after" == "$requests_before" ]] || fail "the busy run sent requests to the site"
 [[ ! -e "$(qd_wine_system_dir "$arch")/qdztempl.dll" ]] || fail "the busy run installed"
-kill -9 "$held"
+kill -9 "$held" 2>/dev/null || true
 wait "$held" 2>/dev/null || true
 held=""
 
@@ -155,7 +164,7 @@ maps="$(grep -c MapNotify "$work/x_events.txt" || true)"
 [[ "$maps" == 0 ]] || fail "the unattended runs mapped $maps windows"
 
 # The dialog, for the watch: its window must show up as a MapNotify event.
-(cd "$work/run/cwd" && exec env LANG="$QD_WINE_LANG" LC_ALL= LC_CTYPE= \
+(cd "$cwd" && exec env LANG="$QD_WINE_LANG" LC_ALL= LC_CTYPE= \
   "$QD_WINE_LOADER" "$exe" >"$work/dialog.out" 2>"$work/dialog.err") &
 program=$!
 qd_window_named "$program" qdupdate.exe "Обновление базы  - доступны новые данные" >/dev/null ||
