@@ -125,6 +125,7 @@ class TSchannelSession : public TNetTLSSession {
   }
 
   void Handshake(int timeout) override {
+    handshakeLimit = timeout;
     TDeadline deadline(timeout);
     acquireCredentials();
     try {
@@ -143,7 +144,7 @@ class TSchannelSession : public TNetTLSSession {
     TDeadline deadline(milliseconds);
     for (;;) {
       if (plainLength > 0 || peerClosed) return true;
-      if (decryptRecord(deadline)) continue;
+      if (decryptRecord()) continue;
       if (inLength == in.size()) connectionFailed("a record is larger than its limit");
       if (!socket.WaitReadable(deadline.Remaining())) return false;
       receiveMore();
@@ -151,7 +152,6 @@ class TSchannelSession : public TNetTLSSession {
   }
 
   int Receive(void* buffer, int length) override {
-    TDeadline unlimited(NetNoTimeLimit);
     for (;;) {
       if (plainLength > 0) {
         const size_t n = std::min(plainLength, static_cast<size_t>(std::max(length, 0)));
@@ -161,7 +161,7 @@ class TSchannelSession : public TNetTLSSession {
         return static_cast<int>(n);
       }
       if (peerClosed) return 0;
-      if (decryptRecord(unlimited)) continue;
+      if (decryptRecord()) continue;
       if (inLength == in.size()) connectionFailed("a record is larger than its limit");
       receiveMore();
     }
@@ -347,7 +347,7 @@ class TSchannelSession : public TNetTLSSession {
   // Decrypts the record at the input's start when it is complete. True when
   // that changed anything (decrypted bytes, a close, a record without
   // application data); false when more bytes must be read first.
-  bool decryptRecord(const TDeadline& deadline) {
+  bool decryptRecord() {
     if (inLength == 0 || plainLength > 0 || peerClosed) return false;
     SecBuffer parts[4] = {{static_cast<ULONG>(inLength), SECBUFFER_DATA, in.data()},
                           {0, SECBUFFER_EMPTY, nullptr},
@@ -380,17 +380,19 @@ class TSchannelSession : public TNetTLSSession {
     } else {
       inLength = 0;
     }
-    if (status == SEC_I_RENEGOTIATE) renegotiate(deadline);
+    if (status == SEC_I_RENEGOTIATE) renegotiate();
     return true;
   }
 
   // The peer asked for a new handshake (TLS 1.2) or sent a message after the
   // handshake such as a session ticket or a key update (TLS 1.3); the bytes
   // Schannel left over are its input. A new TLS 1.2 handshake may bring a
-  // new certificate, which is checked as the first was.
-  void renegotiate(const TDeadline& deadline) {
+  // new certificate, which is checked as the first was. It has the first
+  // handshake's limit, whatever wait met it: a check of a kept connection
+  // waits a millisecond, a receive for ever.
+  void renegotiate() {
     try {
-      negotiate(deadline, false);
+      negotiate(TDeadline(handshakeLimit), false);
     } catch (const ENetTLSError& e) {
       const AnsiString prefix = "TLS: ";
       connectionFailed(e.Message.compare(0, prefix.size(), prefix) == 0
@@ -443,6 +445,8 @@ class TSchannelSession : public TNetTLSSession {
   bool up = false;
   bool tls13 = false;
   bool peerClosed = false;
+  // The limit of the first handshake, which a renegotiation also has.
+  int handshakeLimit = NetNoTimeLimit;
   SecPkgContext_StreamSizes sizes{};
   // Encrypted bytes received and not yet decrypted, from the start.
   std::vector<char> in;

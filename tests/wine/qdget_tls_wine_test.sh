@@ -24,7 +24,7 @@ qd_wine_lock
 rm -rf "$work"
 mkdir -p "$work"
 certs="$work/certs"
-kinds=(server wronghost untrusted expired old silent cut)
+kinds=(server wronghost untrusted expired old silent cut corrupt)
 added=""
 cleanup() {
   [[ -n "$added" ]] && qd_wine "$add_root" --remove "$(qd_wine_path "$certs/ca.pem")" || true
@@ -45,11 +45,13 @@ for kind in server wronghost untrusted expired old; do
     "$certs/$cert.key" "${extra[@]}")
   printf 'hello over TLS\n' >"$work/$kind/www/small.txt"
 done
-# A peer that accepts and never answers, and one that resets the connection
-# in the middle of a body.
+# A peer that accepts and never answers, one that resets the connection in
+# the middle of a body, and one that damages its second record.
 port[silent]=$(bash "$servers/start.sh" tls-silent "$work/silent")
 port[cut]=$(bash "$servers/start.sh" tls-cut "$work/cut" "$certs/server.pem" "$certs/server.key" \
   reset)
+port[corrupt]=$(bash "$servers/start.sh" tls-corrupt "$work/corrupt" "$certs/server.pem" \
+  "$certs/server.key")
 www="$work/server/www"
 head -c 300000 /dev/urandom >"$www/big.bin"
 unset DISPLAY
@@ -121,12 +123,14 @@ fi
 
 silent="https://127.0.0.1:${port[silent]}/small.txt"
 cut="https://127.0.0.1:${port[cut]}/big.bin"
+corrupt="https://127.0.0.1:${port[corrupt]}/big.bin"
 # Wine's sockets may report the reset as the end of the stream; either way
-# the cut body is a failure.
-fetch -t 1500 "$silent" "$cut"
+# the cut body is a failure. The damaged record is a failure of TLS.
+fetch -t 1500 "$silent" "$cut" "$corrupt"
 expect_results \
   "fail \"$silent\" ENetTLSError 0 \"TLS: handshake failed: no answer from the server within 1500 ms\"" \
-  "fail \"$cut\" (ENetTLSError 0 \"TLS: connection failed: .*|ENetConnClosedGracefully 0 .*)\""
+  "fail \"$cut\" (ENetTLSError 0 \"TLS: connection failed: .*|ENetConnClosedGracefully 0 .*)\"" \
+  "fail \"$corrupt\" ENetTLSError 0 \"TLS: connection failed: .*\""
 
 fetch --cacert "$(qd_wine_path "$certs/ca.pem")" "$base/small.txt" "$untrusted"
 expect_results "done \"$base/small.txt\" 15" \
