@@ -230,15 +230,8 @@ TEST_P(SignedRoadTest, Road) {
   std::string base;
   std::string proxyDef;
   if (c.server == Server::Nginx || c.server == Server::Squid) {
-    if (c.https) {
-      ASSERT_TRUE(interop::MakeTestCertificates(scratch + "/certs"));
-      nginx = std::make_unique<RealServer>(
-          "nginx-tls", scratch + "/nginx",
-          std::vector<std::string>{scratch + "/certs/server.pem", scratch + "/certs/server.key"});
-    } else {
-      nginx = std::make_unique<RealServer>("nginx", scratch + "/nginx");
-    }
-    ASSERT_NE(nginx->Port(), 0);
+    nginx = interop::StartRoadServer(scratch, c.https);
+    ASSERT_TRUE(nginx && nginx->Port() != 0);
     const std::string www = nginx->Www() + "/signed";
     if (c.damage != Damage::ManifestMissing && c.damage != Damage::ManifestServerError)
       WriteFile(www + "/qd.manifest", manifest);

@@ -154,17 +154,9 @@ TEST_P(SilentRoadTest, Run) {
   switch (c.server) {
     case Server::Nginx:
     case Server::NginxTLS:
-      if (c.server == Server::NginxTLS) {
-        const std::string certs = road.scratch + "/certs";
-        ASSERT_TRUE(interop::MakeTestCertificates(certs));
-        nginx = std::make_unique<RealServer>(
-            "nginx-tls", road.scratch + "/nginx",
-            std::vector<std::string>{certs + "/server.pem", certs + "/server.key"});
-        if (!c.untrusted) trusted = certs + "/ca.pem";
-      } else {
-        nginx = std::make_unique<RealServer>("nginx", road.scratch + "/nginx");
-      }
-      ASSERT_NE(nginx->Port(), 0);
+      nginx = interop::StartRoadServer(road.scratch, c.server == Server::NginxTLS);
+      ASSERT_TRUE(nginx && nginx->Port() != 0);
+      if (c.server == Server::NginxTLS && !c.untrusted) trusted = road.scratch + "/certs/ca.pem";
       if (c.package != Package::None) WriteFile(nginx->Www() + "/qd.zip", package);
       WriteFile(nginx->Www() + "/newupd.dat", updateList);
       base = c.server == Server::NginxTLS ? nginx->HttpsUrl("") : nginx->Url("");

@@ -49,6 +49,14 @@ std::string Response(const std::string& status, const std::string& body, bool cl
          (close ? "Connection: close\r\n" : "") + "\r\n" + body;
 }
 
+std::unique_ptr<RealServer> StartRoadServer(const std::string& scratch, bool https) {
+  if (!https) return std::make_unique<RealServer>("nginx", scratch + "/nginx");
+  if (!MakeTestCertificates(scratch + "/certs")) return nullptr;
+  return std::make_unique<RealServer>(
+      "nginx-tls", scratch + "/nginx",
+      std::vector<std::string>{scratch + "/certs/server.pem", scratch + "/certs/server.key"});
+}
+
 size_t CountLines(const std::string& text, const std::string& needle) {
   size_t n = 0;
   std::istringstream in(text);

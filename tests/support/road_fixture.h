@@ -4,11 +4,14 @@
 // proxy settings file, canned HTTP responses and line counts of logs.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace interop {
+
+class RealServer;
 
 // size bytes from a generator seeded with seed: the same bytes every run.
 std::string RandomBytes(size_t size, unsigned seed);
@@ -25,6 +28,12 @@ std::string Scramble(const std::string& plain);
 
 // A counted HTTP/1.1 response, with "Connection: close" when close is set.
 std::string Response(const std::string& status, const std::string& body, bool close = true);
+
+// nginx for a road test in scratch/nginx, over TLS when https is set, with
+// the test certificates made in scratch/certs (the CA is scratch/certs/ca.pem).
+// Null when the certificates could not be made; Port() is 0 when nginx did
+// not start.
+std::unique_ptr<RealServer> StartRoadServer(const std::string& scratch, bool https);
 
 // How many lines of text hold needle.
 size_t CountLines(const std::string& text, const std::string& needle);

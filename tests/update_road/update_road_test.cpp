@@ -170,15 +170,8 @@ TEST_P(UpdateRoadTest, Road) {
   switch (c.server) {
     case Server::Nginx:
     case Server::Squid:
-      if (c.https) {
-        ASSERT_TRUE(interop::MakeTestCertificates(scratch + "/certs"));
-        nginx = std::make_unique<RealServer>(
-            "nginx-tls", scratch + "/nginx",
-            std::vector<std::string>{scratch + "/certs/server.pem", scratch + "/certs/server.key"});
-      } else {
-        nginx = std::make_unique<RealServer>("nginx", scratch + "/nginx");
-      }
-      ASSERT_NE(nginx->Port(), 0);
+      nginx = interop::StartRoadServer(scratch, c.https);
+      ASSERT_TRUE(nginx && nginx->Port() != 0);
       if (c.package != Package::None) WriteFile(nginx->Www() + c.prefix + "/qd.zip", package);
       WriteFile(nginx->Www() + c.prefix + "/newupd.dat", updateList);
       base = c.https ? nginx->HttpsUrl(c.prefix) : nginx->Url(c.prefix);

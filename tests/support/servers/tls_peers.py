@@ -92,9 +92,14 @@ def relay(port, target_port):
         threading.Thread(target=tunnel, args=(conn, target_port), daemon=True).start()
 
 
-def cut(port, cert, key, how):
+def server_context(cert, key):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
+    return context
+
+
+def cut(port, cert, key, how):
+    context = server_context(cert, key)
     server = listen(port)
     while True:
         raw, _ = server.accept()
@@ -124,8 +129,7 @@ def cut(port, cert, key, how):
 
 
 def corrupt(port, cert, key):
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
+    context = server_context(cert, key)
     server = listen(port)
     while True:
         raw, _ = server.accept()
