@@ -8,9 +8,9 @@ kill "$pid" 2>/dev/null || exit 0
 # A daemon's master belongs to init, which may take a second or more to reap
 # it: once it has exited (a zombie, state Z) it is gone for the test.
 gone() {
-  local state
-  state="$(ps -o stat= -p "$1" 2>/dev/null)" || return 0
-  [[ -z "$state" || "$state" == Z* ]]
+  local pid comm state
+  read -r pid comm state _ 2>/dev/null <"/proc/$1/stat" || return 0
+  [[ "$state" == Z ]]
 }
 for _ in $(seq 1 100); do
   gone "$pid" && { rm -f "$dir/server.pid"; exit 0; }
