@@ -6,8 +6,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <streambuf>
 
 #include "app/bounded_body.h"
 #include "app/copy_form.h"
@@ -84,6 +82,25 @@ std::optional<TOptions> parse(const std::vector<std::string>& args) {
   return o;
 }
 
+// A text as one log line: each run of line breaks and other control
+// characters between two parts of a message of several lines (a socket
+// error's code, then its text) becomes one blank, and one at either end is
+// dropped; the rest stays as it is.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  bool broken = false;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      broken = true;
+      continue;
+    }
+    if (broken && !line.empty()) line += ' ';
+    broken = false;
+    line += c;
+  }
+  return line;
+}
+
 // The log: one line per step, stamped with the time in UTC, appended to the
 // log file and written to standard error when that is a terminal or a pipe.
 // On a terminal the download's progress is one line rewritten in place.
@@ -96,20 +113,10 @@ class TRunLog {
   bool Opened(const std::optional<std::string>& path) const { return !path || file.is_open(); }
 
   // What a failure's box does not say: the message of the exception behind
-  // it, for whoever reads the log of a run that nobody watched. A message of
-  // several lines (a socket error's code, then its text) becomes one.
+  // it, for whoever reads the log of a run that nobody watched.
   void Cause(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-      const bool control = static_cast<unsigned char>(c) < 0x20;
-      if (!control) {
-        line += c;
-      } else if (!line.empty() && line.back() != ' ') {
-        line += ' ';
-      }
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    if (!line.empty()) Line("cause: " + Cp1251ToUtf8(line));
+    const std::string line = OneLine(Cp1251ToUtf8(text));
+    if (!line.empty()) Line("cause: " + line);
   }
 
   void Line(const std::string& text) {
@@ -175,22 +182,6 @@ class TRunLog {
   size_t shownWidth = 0;
 };
 
-// The text of a quoted field of a record, from pos on; pos ends after it.
-std::string unquote(const std::string& line, size_t& pos) {
-  std::string text;
-  if (pos >= line.size() || line[pos] != '"') return text;
-  for (++pos; pos < line.size() && line[pos] != '"'; ++pos) {
-    if (line[pos] == '\\' && pos + 1 < line.size()) {
-      const char c = line[++pos];
-      text += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
-    } else {
-      text += line[pos];
-    }
-  }
-  ++pos;
-  return text;
-}
-
 // The exit code that a box's text stands for.
 int codeOfMessage(const std::string& text) {
   if (text == "Database update has been successfully completed") return ExitDone;
@@ -201,41 +192,28 @@ int codeOfMessage(const std::string& text) {
   return ExitInstallFailed;
 }
 
-// Takes the records of the headless back-end that the dialogs run on: each
-// box becomes a log line with its text, and the first box's code is the
-// run's. The gauge's records are left out: the progress line comes from the
-// HTTP client's own counts (see followDownload).
-class TRecordSink : public std::streambuf {
+// The dialogs' back-end on the unattended road: the headless one, whose
+// records nobody reads, with the script's one click on "Обновить". Each box
+// also becomes a log line with its text, and the first box's text decides the
+// run's exit code. Boxes that ask are answered by the headless rules: the
+// button that cancels, else No, never Retry.
+class TUnattendedBackend : public ui::THeadlessBackend {
  public:
-  explicit TRecordSink(TRunLog& log) : log(log) {}
+  TUnattendedBackend(std::ostream& records, TRunLog& log)
+      : THeadlessBackend(records, "click UpdateForm.Button2", false), log(log) {}
+
+  int MessageBox(ui::TBoxKind kind, const AnsiString& title, const AnsiString& text,
+                 const std::vector<int>& buttons) override {
+    const std::string line = OneLine(Cp1251ToUtf8(text));
+    log.Line(line);
+    if (!Code) Code = codeOfMessage(line);
+    return THeadlessBackend::MessageBox(kind, title, text, buttons);
+  }
+
   std::optional<int> Code;
 
- protected:
-  int overflow(int c) override {
-    if (c == traits_type::eof()) return 0;
-    if (c == '\n') {
-      record(pending);
-      pending.clear();
-    } else if (pending.size() < 65536) {
-      pending += static_cast<char>(c);
-    }
-    return c;
-  }
-
  private:
-  void record(const std::string& line) {
-    if (line.rfind("box ", 0) != 0) return;
-    size_t pos = line.find('"');
-    if (pos == std::string::npos) return;
-    unquote(line, pos);
-    ++pos;
-    const std::string text = unquote(line, pos);
-    log.Line(text);
-    if (!Code) Code = codeOfMessage(text);
-  }
-
   TRunLog& log;
-  std::string pending;
 };
 
 // The value CurrentUpdate as stored, without terminating zero bytes.
@@ -346,13 +324,16 @@ void followDownload(TNetHTTP& http, TRunLog& log) {
 // The dialog road on the headless back-end, with the records going to the
 // log: the download command, then the install command when it got so far.
 int installUpdate(TRunLog& log, const TTrustedKeys& keys) {
-  TRecordSink sink(log);
-  std::ostream records(&sink);
+  // The back-end's records are not needed: an output stream without a
+  // buffer drops what is written to it.
+  std::ostream records(nullptr);
+  auto owned = std::make_unique<TUnattendedBackend>(records, log);
+  TUnattendedBackend& backend = *owned;
+  std::optional<int> code;
   NewUpdateText.clear();
   NewUpdateSerial = 0;
   {
-    ui::TApplication app(
-        std::make_unique<ui::THeadlessBackend>(records, "click UpdateForm.Button2", false));
+    ui::TApplication app(std::move(owned));
     try {
       TUpdateForm updateForm(app);
       TCopyForm copyForm(app);
@@ -363,17 +344,18 @@ int installUpdate(TRunLog& log, const TTrustedKeys& keys) {
       log.Cause(updateForm.FailureCause);
       // The download command closes the dialog after unpacking; a failure
       // before that has shown its box already.
-      if (!sink.Code) {
+      if (!backend.Code) {
         log.Line("installing");
         app.Dispatch([&] { copyForm.Button2Click(); });
       }
     } catch (const std::exception& e) {
       app.ShowException(e);
     }
+    // The back-end goes with the application.
+    code = backend.Code;
   }
-  records.flush();
   NewUpdateText.clear();
-  return sink.Code.value_or(ExitInstallFailed);
+  return code.value_or(ExitInstallFailed);
 }
 
 }  // namespace
