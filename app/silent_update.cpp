@@ -321,8 +321,8 @@ void followDownload(TNetHTTP& http, TRunLog& log) {
   };
 }
 
-// The dialog road on the headless back-end, with the records going to the
-// log: the download command, then the install command when it got so far.
+// The dialog road on the unattended back-end, its boxes going to the log:
+// the download command, then the install command when it got so far.
 int installUpdate(TRunLog& log, const TTrustedKeys& keys) {
   // The back-end's records are not needed: an output stream without a
   // buffer drops what is written to it.
