@@ -197,8 +197,8 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     SSL_set_bio(ssl, bio, bio);
     // A name is sent as the server name indication and checked as a DNS
     // name; an address literal is never sent as a server name, only checked
-    // against the certificate's IP addresses.
-    // A name that cannot be set would leave the certificate unchecked.
+    // against the certificate's IP addresses. A name that cannot be set
+    // would leave the certificate unchecked, so it refuses the handshake.
     bool named = false;
     if (isAddressLiteral(serverName)) {
       named = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), serverName.c_str()) == 1;
