@@ -84,8 +84,8 @@ std::optional<TOptions> parse(const std::vector<std::string>& args) {
 
 // A text as one log line: each run of line breaks and other control
 // characters between two parts of a message of several lines (a socket
-// error's code, then its text) becomes one blank, and one at either end is
-// dropped; the rest stays as it is.
+// error's code, then its text) becomes one blank, and such a run at either
+// end is dropped; the rest stays as it is.
 std::string OneLine(const std::string& text) {
   std::string line;
   bool broken = false;

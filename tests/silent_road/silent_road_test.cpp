@@ -68,6 +68,12 @@ std::vector<std::string> LogTexts(const std::string& log) {
   return texts;
 }
 
+// Puts the package and the update list on the web server.
+void Publish(const RealServer& nginx, const std::string& package) {
+  WriteFile(nginx.Www() + "/qd.zip", package);
+  WriteFile(nginx.Www() + "/newupd.dat", updateList);
+}
+
 enum class Server { Nginx, NginxTLS, Refused, CutShort };
 enum class Package { Good, NotZip, WithoutDatabase, None };
 enum class Result { NewDatabase, OldDatabase };
@@ -347,8 +353,7 @@ TEST(SilentLock, LockThatCannotBeMadeExits40) {
   SilentRoad road("no_lock");
   RealServer nginx("nginx", road.scratch + "/nginx");
   ASSERT_NE(nginx.Port(), 0);
-  WriteFile(nginx.Www() + "/qd.zip", ZipOf({{"qd.upd", Database()}}, road.scratch));
-  WriteFile(nginx.Www() + "/newupd.dat", updateList);
+  Publish(nginx, ZipOf({{"qd.upd", Database()}}, road.scratch));
   fs::create_directories(road.work + "/qdupdate.lock");
   const auto run = road.run(nginx.Url(""), {"--silent", "--log", road.logFile()});
   EXPECT_EQ(run.exitCode, 40) << run.out << run.err;
@@ -367,8 +372,7 @@ TEST(SilentLock, SecondRunExitsBusy) {
   SilentRoad road("busy");
   RealServer nginx("nginx", road.scratch + "/nginx");
   ASSERT_NE(nginx.Port(), 0);
-  WriteFile(nginx.Www() + "/qd.zip", ZipOf({{"qd.upd", Database()}}, road.scratch));
-  WriteFile(nginx.Www() + "/newupd.dat", updateList);
+  Publish(nginx, ZipOf({{"qd.upd", Database()}}, road.scratch));
   auto held = platform::TryLockFolder(road.work);
   ASSERT_TRUE(held);
   const auto busy = road.run(nginx.Url(""), {"--silent", "--log", road.logFile()});
@@ -421,8 +425,7 @@ TEST(SilentLock, KilledRunLeavesNoLockAndNoHalfDatabase) {
 
   RealServer nginx("nginx", road.scratch + "/nginx");
   ASSERT_NE(nginx.Port(), 0);
-  WriteFile(nginx.Www() + "/qd.zip", package);
-  WriteFile(nginx.Www() + "/newupd.dat", updateList);
+  Publish(nginx, package);
   const auto third = road.run(nginx.Url(""), {"--silent"});
   EXPECT_EQ(third.exitCode, 0) << third.err;
   EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == Database());
@@ -572,8 +575,7 @@ TEST(SilentSigned, ManifestSerialDecides) {
            "signed.sig", "to_sign"});
   WriteFile(nginx.Www() + "/qd.manifest", manifest);
   WriteFile(nginx.Www() + "/qd.manifest.sig", ReadFile(road.scratch + "/signed.sig"));
-  WriteFile(nginx.Www() + "/qd.zip", zip);
-  WriteFile(nginx.Www() + "/newupd.dat", updateList);
+  Publish(nginx, zip);
   auto run = [&](const std::string& mode) {
     auto all = road.env(nginx.Url(""));
     all.back() = QD_SIGNED_PROGRAM;
