@@ -26,6 +26,7 @@
 
 namespace {
 
+using interop::CountLines;
 using interop::RealServer;
 
 const std::string smallBody = "hello from the update server\n";
@@ -41,14 +42,6 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
     s.replace(at, from.size(), to);
   return s;
-}
-
-size_t CountLines(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(needle) != std::string::npos) ++n;
-  return n;
 }
 
 struct Case {
@@ -143,12 +136,9 @@ TEST_F(NginxTest, RedirectCountAndKeepAlive) {
                                        dir);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, smallBody + smallBody + smallBody);
-  // nginx writes its log line after the response; give it a moment.
-  std::string log;
-  for (int i = 0; i < 50 && CountLines(log, "small.txt") < 3; ++i) {
-    log = interop::ReadFile(nginx->Dir() + "/access.log").substr(before.size());
-    if (CountLines(log, "small.txt") < 3) std::system("sleep 0.05");
-  }
+  const std::string log = interop::LogWith(nginx->Dir() + "/access.log", "small.txt",
+                                           CountLines(before, "small.txt") + 3)
+                              .substr(before.size());
   EXPECT_EQ(CountLines(log, "\"GET /loop HTTP/1.1\""), 4u) << log;
   std::istringstream in(log);
   std::vector<std::pair<std::string, int>> connections;
@@ -203,7 +193,7 @@ TEST(Http10Server, ClosesAfterEachBody) {
     EXPECT_EQ(run.out, smallBody + smallBody + smallBody);
     EXPECT_EQ(CountLines(run.err, "done "), 3u) << run.err;
   }
-  const auto log = interop::ReadFile(server.Dir() + "/http10.log");
+  const auto log = interop::LogWith(server.Dir() + "/http10.log", "HTTP/1.0\" 200", 3);
   EXPECT_EQ(CountLines(log, "\"GET /small.txt HTTP/1.1\" 200"), 3u) << log;
   EXPECT_EQ(CountLines(log, "\"GET /small.txt HTTP/1.0\" 200"), 3u) << log;
 }
@@ -380,13 +370,9 @@ TEST_F(ProxyTest, AbsoluteUriAndUserInTheLogs) {
         {"-x", "127.0.0.1:" + std::to_string(proxy->Port()), "-U", credentials, target}, dir);
     EXPECT_EQ(run.exitCode, 0) << run.err;
   }
-  std::string squidLog, tinyLog;
-  for (int i = 0; i < 100 && CountLines(squidLog, target) == 0; ++i) {
-    squidLog = interop::ReadFile(squid->Dir() + "/access.log");
-    if (CountLines(squidLog, target) == 0) std::system("sleep 0.05");
-  }
+  const std::string squidLog = interop::LogWith(squid->Dir() + "/access.log", target);
   EXPECT_EQ(CountLines(squidLog, "GET " + target + " updater "), 1u) << squidLog;
-  tinyLog = interop::ReadFile(tinyproxy->Dir() + "/tinyproxy.log");
+  const std::string tinyLog = interop::ReadFile(tinyproxy->Dir() + "/tinyproxy.log");
   EXPECT_EQ(CountLines(tinyLog, "GET " + target + " HTTP/1.1"), 1u) << tinyLog;
 }
 
@@ -654,12 +640,7 @@ class ProxyTunnelTest : public ::testing::TestWithParam<Case> {
   // squid writes a tunnel's line when the tunnel ends, soon after the client
   // closed it.
   static std::string SquidLogWith(const std::string& needle) {
-    std::string log;
-    for (int i = 0; i < 100 && CountLines(log, needle) == 0; ++i) {
-      log = interop::ReadFile(squid->Dir() + "/access.log");
-      if (CountLines(log, needle) == 0) std::system("sleep 0.05");
-    }
-    return log;
+    return interop::LogWith(squid->Dir() + "/access.log", needle);
   }
   static std::unique_ptr<RealServer> origin, squid;
 };
@@ -732,11 +713,7 @@ TEST_F(ProxyTunnelTest, ChallengeAnsweredAndNothingSeenInside) {
   EXPECT_EQ(CountLines(log, connect + "- "), 1u) << log;
   EXPECT_EQ(CountLines(log, connect + "updater "), 1u) << log;
   EXPECT_EQ(CountLines(log, "small.txt"), 0u) << log;
-  std::string originLog;
-  for (int i = 0; i < 100 && CountLines(originLog, "/small.txt?again") == 0; ++i) {
-    originLog = interop::ReadFile(origin->Dir() + "/access.log");
-    if (CountLines(originLog, "/small.txt?again") == 0) std::system("sleep 0.05");
-  }
+  const std::string originLog = interop::LogWith(origin->Dir() + "/access.log", "/small.txt?again");
   const auto lines = LogLinesOnPort(originLog, origin->Port());
   std::vector<std::string> ours;
   for (const auto& line : lines)

@@ -95,11 +95,12 @@ bool StartsWith(const std::string& s, const std::string& prefix) {
   return s.rfind(prefix, 0) == 0;
 }
 
-// The lines of nginx's access log: connection number, request count on it,
-// port, request, status, bytes, TLS protocol.
-std::vector<std::string> AccessLog(const RealServer& server) {
+// The lines of nginx's access log (connection number, request count on it,
+// port, request, status, bytes, TLS protocol), once count of them hold needle.
+std::vector<std::string> AccessLog(const RealServer& server, const std::string& needle = "",
+                                   size_t count = 0) {
   std::vector<std::string> lines;
-  const std::string text = interop::ReadFile(server.Dir() + "/access.log");
+  const std::string text = interop::LogWith(server.Dir() + "/access.log", needle, count);
   size_t from = 0;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
     lines.push_back(text.substr(from, at - from));
@@ -173,7 +174,7 @@ TEST(TLSHandler, GetsWholeBodiesTwiceOnOneKeptConnection) {
     ASSERT_TRUE(tls.client.IsConnected());
     EXPECT_EQ(tls.Get("/big.bin"), std::string(300000, 'b') + "end");
     tls.client.CloseConnection();
-    const auto log = AccessLog(*server);
+    const auto log = AccessLog(*server, "GET /big.bin ", 1);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(Field(log[0], 0), Field(log[1], 0)) << "one connection";
     EXPECT_EQ(Field(log[1], 1), "2");
@@ -355,7 +356,7 @@ TEST(TLSHandler, PassThroughStaysPlainUntilStartSecure) {
     tls.client.CloseConnection();
     EXPECT_EQ(interop::ReadFile(relay.Dir() + "/relay.log"), "CONNECT " + target + " HTTP/1.1\n");
   }
-  const auto log = AccessLog(*server);
+  const auto log = AccessLog(*server, "GET /small.txt ", 2);
   ASSERT_EQ(log.size(), 2u);
   for (const auto& line : log) EXPECT_EQ(Field(line, -1), "TLSv1.3") << line;
 }

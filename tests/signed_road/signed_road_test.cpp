@@ -336,24 +336,14 @@ TEST_P(SignedRoadTest, Road) {
   if (squid && c.https) {
     // One tunnel or more, and nothing of the requests inside them.
     const std::string line = "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater ";
-    std::string log;
-    for (int i = 0; i < 100 && log.find(line) == std::string::npos; ++i) {
-      log = ReadFile(squid->Dir() + "/access.log");
-      if (log.find(line) == std::string::npos) std::system("sleep 0.05");
-    }
+    const auto log = interop::LogWith(squid->Dir() + "/access.log", line);
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find("GET "), std::string::npos) << log;
   } else if (squid) {
-    const auto log = ReadFile(squid->Dir() + "/access.log");
     for (const char* name : {"qd.manifest ", "qd.manifest.sig ", "qd.zip ", "newupd.dat "}) {
-      std::string found;
-      for (int i = 0; i < 100; ++i) {
-        found = ReadFile(squid->Dir() + "/access.log");
-        if (found.find("GET " + base + "/" + name + "updater ") != std::string::npos) break;
-        std::system("sleep 0.05");
-      }
-      EXPECT_NE(found.find("GET " + base + "/" + name + "updater "), std::string::npos)
-          << name << found;
+      const std::string line = "GET " + base + "/" + name + "updater ";
+      const auto log = interop::LogWith(squid->Dir() + "/access.log", line);
+      EXPECT_NE(log.find(line), std::string::npos) << name << log;
     }
   }
 }

@@ -176,6 +176,7 @@ TEST_P(SilentRoadTest, Run) {
       scripted = std::make_unique<ScriptServer>(std::vector<Script>{
           Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
           Script()
+              .ReadHead()
               .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
                     "\r\n\r\n" + package.substr(0, package.size() / 10))
               .Close()});
@@ -226,7 +227,8 @@ TEST_P(SilentRoadTest, Run) {
     EXPECT_FALSE(fs::exists(road.registryFile()));
   EXPECT_FALSE(fs::exists(road.key() + "/UpdateSerial"));
   if (nginx && c.packageRequests) {
-    const auto access = ReadFile(nginx->Dir() + "/access.log");
+    const auto access = interop::LogWith(nginx->Dir() + "/access.log", "/qd.zip HTTP/1.1\"",
+                                         static_cast<size_t>(*c.packageRequests));
     EXPECT_EQ(CountLines(access, "/qd.zip HTTP/1.1\""), static_cast<size_t>(*c.packageRequests))
         << access;
   }
@@ -583,7 +585,8 @@ TEST(SilentSigned, ManifestSerialDecides) {
     return interop::RunProgram("env", all, road.scratch, road.work).exitCode;
   };
   auto packageRequests = [&] {
-    return CountLines(ReadFile(nginx.Dir() + "/access.log"), "/qd.zip HTTP/1.1\"");
+    const std::string line = "/qd.zip HTTP/1.1\"";
+    return CountLines(interop::LogWith(nginx.Dir() + "/access.log", line), line);
   };
   EXPECT_EQ(run("--check"), 10);
   EXPECT_EQ(run("--silent"), 0);

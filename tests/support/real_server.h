@@ -4,6 +4,7 @@
 // configuration in a folder under the build tree, and stopped when the
 // object goes, also when the test fails. And qdget run as a child process.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ std::string ScratchDir(const std::string& name);
 // Writes bytes to a file, creating its folder.
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+
+// How many lines of text hold needle.
+size_t CountLines(const std::string& text, const std::string& needle);
+
+// The text of a server's log once at least count of its lines hold needle,
+// or as it stands after five seconds. Servers write a request's line after
+// its response has gone out, so a client may be done before the line is.
+std::string LogWith(const std::string& path, const std::string& needle, size_t count = 1);
 
 class RealServer {
  public:

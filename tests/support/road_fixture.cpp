@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <random>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -55,14 +54,6 @@ std::unique_ptr<RealServer> StartRoadServer(const std::string& scratch, bool htt
   return std::make_unique<RealServer>(
       "nginx-tls", scratch + "/nginx",
       std::vector<std::string>{scratch + "/certs/server.pem", scratch + "/certs/server.key"});
-}
-
-size_t CountLines(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(needle) != std::string::npos) ++n;
-  return n;
 }
 
 }  // namespace interop

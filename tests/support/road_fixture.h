@@ -1,7 +1,7 @@
 #pragma once
 // Pieces that the tests of the whole update road share: packages written by
 // Info-ZIP's zip, random databases, credentials in the scrambled form of the
-// proxy settings file, canned HTTP responses and line counts of logs.
+// proxy settings file, and canned HTTP responses.
 
 #include <cstddef>
 #include <memory>
@@ -34,8 +34,5 @@ std::string Response(const std::string& status, const std::string& body, bool cl
 // Null when the certificates could not be made; Port() is 0 when nginx did
 // not start.
 std::unique_ptr<RealServer> StartRoadServer(const std::string& scratch, bool https);
-
-// How many lines of text hold needle.
-size_t CountLines(const std::string& text, const std::string& needle);
 
 }  // namespace interop

@@ -108,6 +108,11 @@ Script& Script::ExpectHead(std::string expected) {
   return *this;
 }
 
+Script& Script::ReadHead() {
+  steps.push_back({Step::ReadHead, {}, 0});
+  return *this;
+}
+
 Script& Script::ReadUntilClosed() {
   steps.push_back({Step::ReadUntilClosed, {}, 0});
   return *this;
@@ -238,15 +243,16 @@ void ScriptServer::runSession(size_t index, TNetSocket client) {
         if (got != want) fail("expected [" + want + "], got [" + got + "]");
         break;
       }
-      case Script::Step::ExpectHead: {
+      case Script::Step::ExpectHead:
+      case Script::Step::ReadHead: {
         // One byte at a time, so that nothing after the head is taken from
         // the client's next request.
-        const std::string& want = step.pieces[0];
         std::string got;
         while (got.size() < 4 || got.compare(got.size() - 4, 4, "\r\n\r\n") != 0) {
           if (got.size() > (1 << 20) || !receive(got, 1)) break;
         }
-        if (got != want) fail("expected head [" + want + "], got [" + got + "]");
+        if (step.kind == Script::Step::ExpectHead && got != step.pieces[0])
+          fail("expected head [" + step.pieces[0] + "], got [" + got + "]");
         break;
       }
       case Script::Step::ReadUntilClosed: {

@@ -46,6 +46,9 @@ class Script {
   // records a failure when that head differs from expected or the client
   // closes first.
   Script& ExpectHead(std::string expected);
+  // Reads up to and including the first empty line, whatever it holds, so
+  // that a close after it finds no request unread (which would reset).
+  Script& ReadHead();
   // Reads until the client closes; what arrived is kept as Received.
   Script& ReadUntilClosed();
   // Closes the connection in order (FIN).
@@ -54,7 +57,7 @@ class Script {
   Script& Reset();
 
   struct Step {
-    enum Kind { Send, Pause, Expect, ExpectHead, ReadUntilClosed, Close, Reset } kind;
+    enum Kind { Send, Pause, Expect, ExpectHead, ReadHead, ReadUntilClosed, Close, Reset } kind;
     std::vector<std::string> pieces;
     int ms = 0;
   };

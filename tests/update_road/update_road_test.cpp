@@ -219,7 +219,7 @@ TEST_P(UpdateRoadTest, Road) {
       std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
                          "\r\n\r\n" + package.substr(0, package.size() / 10);
       Script s;
-      s.Send(head);
+      s.ReadHead().Send(head);
       if (c.server == Server::Stall)
         s.Pause(3000);
       else
@@ -306,7 +306,8 @@ TEST_P(UpdateRoadTest, Road) {
   }
 
   if (nginx && c.packageRequests) {
-    const auto log = ReadFile(nginx->Dir() + "/access.log");
+    const auto log = interop::LogWith(nginx->Dir() + "/access.log", "/qd.zip HTTP/1.1\"",
+                                      static_cast<size_t>(*c.packageRequests));
     EXPECT_EQ(CountLines(log, "/qd.zip HTTP/1.1\""), static_cast<size_t>(*c.packageRequests))
         << log;
   }
@@ -318,14 +319,10 @@ TEST_P(UpdateRoadTest, Road) {
   if (squid) {
     // Over https squid sees the tunnel's CONNECT with the user, and nothing
     // of the requests inside it.
-    std::string log;
     const std::string line =
         c.https ? "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater "
                 : "GET " + base + "/qd.zip updater ";
-    for (int i = 0; i < 100 && CountLines(log, line) == 0; ++i) {
-      log = ReadFile(squid->Dir() + "/access.log");
-      if (CountLines(log, line) == 0) std::system("sleep 0.05");
-    }
+    const auto log = interop::LogWith(squid->Dir() + "/access.log", line);
     EXPECT_GE(CountLines(log, line), 1u) << log;
     // A tunnel shows in squid's log as its CONNECT alone: nothing of what
     // travels inside it, not even the package's name.
