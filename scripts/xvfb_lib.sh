@@ -16,10 +16,14 @@ launch_xvfb() {
   # Xvfb writes the display number to the pipe once it accepts clients; a
   # number already taken makes it exit, and another is tried. The server is
   # waited for on exit, so that its clean-up never meets a later run's server.
+  # Without -noreset the server resets whenever its last client leaves, and a
+  # client that connects during the reset (the program under test, just as a
+  # window search ends) is dropped and cannot open the display.
   local number="" fd
   for _ in 1 2 3 4 5; do
     exec {fd}< <(
-      Xvfb ":$((100 + RANDOM % 900))" -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null &
+      Xvfb ":$((100 + RANDOM % 900))" -displayfd 1 -screen 0 1024x768x24 -nolisten tcp -noreset \
+        2>/dev/null &
       echo "pid $!"
       wait
     )
