@@ -22,7 +22,3 @@ class TCopyForm {
  private:
   ui::THandlers handlers();
 };
-
-// The identifier of a downloaded update list: its text before the first CR
-// LF, or the empty text when it holds none.
-AnsiString UpdateIdentifier(std::string_view updateList);

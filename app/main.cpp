@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/silent_update.h"
 #include "app/trusted_keys.h"
+#include "app/unattended_run.h"
 #include "app/updater.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/native_backend.h"

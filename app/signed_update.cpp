@@ -1,14 +1,9 @@
 #include "app/signed_update.h"
 
-const char* const NotSignedMessage =
-    "The update is not signed by the publisher. Nothing was installed.";
-const char* const OlderUpdateMessage =
-    "The update on the server is older than the installed one. Nothing was installed.";
-
 namespace {
 
 [[noreturn]] void notSigned() {
-  throw EUpdateRefused(NotSignedMessage);
+  throw EUpdateRefused(TUpdateResult::NotSigned);
 }
 
 }  // namespace

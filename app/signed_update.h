@@ -6,20 +6,24 @@
 
 #include "app/trusted_keys.h"
 #include "app/update_manifest.h"
+#include "app/update_messages.h"
+#include "app/update_outcome.h"
 #include "core/exceptions.h"
 
-// The update failed a check; the message is the one the user sees.
-QD_DECLARE_EXCEPTION(EUpdateRefused, Exception);
-
-extern const char* const NotSignedMessage;
-extern const char* const OlderUpdateMessage;
+// The update failed a check: Result says which refusal, and the message is
+// the text the user sees for it.
+class EUpdateRefused : public Exception {
+ public:
+  explicit EUpdateRefused(TUpdateResult result)
+      : Exception(OutcomeMessage(result)), Result(result) {}
+  TUpdateResult Result;
+};
 
 // The manifest when signature is valid for its exact bytes under any of the
-// keys and the text is a manifest; else EUpdateRefused with
-// NotSignedMessage.
+// keys and the text is a manifest; else EUpdateRefused (NotSigned).
 TUpdateManifest VerifyManifest(const TTrustedKeys& keys, std::string_view manifest,
                                std::string_view signature);
 
-// Raises EUpdateRefused with NotSignedMessage unless bytes have the size and
+// Raises EUpdateRefused (NotSigned) unless bytes have the size and
 // SHA-256 that the manifest's line gives.
 void CheckManifestFile(const TManifestFile& expected, std::string_view bytes);

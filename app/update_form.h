@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/trusted_keys.h"
+#include "app/update_engine.h"
 #include "http/http_client.h"
 #include "net/tls_io_handler.h"
 #include "ui/application.h"
@@ -34,9 +35,6 @@ class TUpdateForm {
   // the manifest and its signature first, and nothing is written or
   // unpacked unless the package and the list match it.
   TTrustedKeys TrustedKeys;
-  // The message of the failure that the last download ended with, which its
-  // box does not show; the unattended road writes it into its log.
-  AnsiString FailureCause;
 
   // Reads lastupd.dat and newupd.dat from DataFolder into DateLabel and
   // UpdateSg. Never lets an exception out.
@@ -54,13 +52,23 @@ class TUpdateForm {
   ui::THandlers handlers();
   void setUpHttp();
   void setUpArchiver();
-  // Steps that may fail as a failed connection; false when they did.
-  bool download();
-  bool downloadUnsigned();
-  bool downloadSigned();
-  // The body of a GET of the URL, at most limit bytes (EBodyTooLong past it).
-  AnsiString fetchBounded(const AnsiString& url, uint64_t limit);
+  // The download with its box on failure; false when it failed or the
+  // dialog was closed meanwhile.
+  bool download(TUpdateEngine& engine);
+
+  // The gauge follows the package's transfer until a package has arrived
+  // once; the list, and every later attempt, leave it where it is.
+  class TGauge : public TUpdateObserver {
+   public:
+    explicit TGauge(TUpdateForm& form) : form(form) {}
+    void PackageWork(TWorkMode mode, int64_t count) override;
+    void PackageDone() override { form.gaugeAttached = false; }
+
+   private:
+    TUpdateForm& form;
+  };
 
   ui::TApplication& app;
   bool downloading = false;
+  bool gaugeAttached = true;
 };

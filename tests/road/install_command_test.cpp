@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "app/copy_form.h"
+#include "app/update_engine.h"
 #include "app/shared_state.h"
 #include "app/update_form.h"
 #include "platform/registry.h"

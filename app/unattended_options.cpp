@@ -1,0 +1,50 @@
+#include "app/unattended_options.h"
+
+const char* const UnattendedHelpText =
+    "Usage: qdupdate [--silent [--force] | --check] [--log FILE]\n"
+    "  --silent    download and install the update with no window and no question\n"
+    "  --force     with --silent, install even when the update is already installed\n"
+    "  --check     only say whether an update is available\n"
+    "  --log FILE  append the log to FILE (created when missing)\n"
+    "On Windows the options may also be written /silent, /force, /check, /log.\n"
+    "Exit codes: 0 installed or up to date; 10 an update is available (--check);\n"
+    "20 can't connect; 30 the package is damaged, not signed by the publisher or\n"
+    "older than the installed one; 40 the install failed; 50 another update is\n"
+    "running; 2 bad command line.\n";
+
+namespace {
+
+// The option's name without its "--" (or, on Windows, "/"), or empty when
+// the word is not written as an option.
+std::string optionName(const std::string& word) {
+  if (word.rfind("--", 0) == 0) return word.substr(2);
+#ifdef _WIN32
+  if (word.rfind("/", 0) == 0) return word.substr(1);
+#endif
+  return "";
+}
+
+}  // namespace
+
+std::optional<TUnattendedOptions> ParseUnattendedOptions(const std::vector<std::string>& args) {
+  TUnattendedOptions o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string name = optionName(args[i]);
+    if (name == "silent") {
+      o.Silent = true;
+    } else if (name == "check") {
+      o.Check = true;
+    } else if (name == "force") {
+      o.Force = true;
+    } else if (name == "help" || name == "?") {
+      o.Help = true;
+    } else if (name == "log" && i + 1 < args.size() && !args[i + 1].empty() && !o.Log) {
+      o.Log = args[++i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (o.Help) return o;
+  if (o.Silent == o.Check || (o.Force && !o.Silent)) return std::nullopt;
+  return o;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The unattended run's command line: "--silent [--force] | --check" with
+// "--log FILE", or "--help"; on Windows also written with "/". Its exit
+// codes, which a scheduled task can act on.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+enum TExitCode {
+  ExitDone = 0,
+  ExitUpdateAvailable = 10,
+  ExitCannotConnect = 20,
+  ExitDamaged = 30,
+  ExitInstallFailed = 40,
+  ExitBusy = 50,
+  ExitBadCommandLine = 2
+};
+
+struct TUnattendedOptions {
+  bool Silent = false;
+  bool Check = false;
+  bool Force = false;
+  bool Help = false;
+  std::optional<std::string> Log;
+};
+
+// The options that the arguments (without the program's name) give, or
+// nullopt for a bad command line.
+std::optional<TUnattendedOptions> ParseUnattendedOptions(const std::vector<std::string>& args);
+
+// The text of --help, which also follows the complaint about a bad command
+// line.
+extern const char* const UnattendedHelpText;

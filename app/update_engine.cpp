@@ -1,0 +1,211 @@
+#include "app/update_engine.h"
+
+#include <limits>
+#include <memory>
+
+#include "app/bounded_body.h"
+#include "app/proxy_settings.h"
+#include "app/shared_state.h"
+#include "app/signed_update.h"
+#include "app/update_serial.h"
+#include "app/update_server.h"
+#include "core/scoped_value.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/registry.h"
+
+namespace {
+
+// The stored identifier of the installed update: CurrentUpdate without its
+// terminating zero bytes, or empty when there is none.
+AnsiString storedIdentifier() {
+  std::uint32_t type = platform::RegNone;
+  AnsiString data;
+  if (!ReadProductValue("CurrentUpdate", type, data)) return {};
+  while (!data.empty() && data.back() == '\0') data.pop_back();
+  return data;
+}
+
+// Hands the package's transfer to the observer for as long as it lives: the
+// client's work events with the counts they carry, and each body's start and
+// bytes. A counted body starts with its length; one read until the server
+// closes starts without; a chunked body announces itself with a status text
+// once and arrives as one read per chunk, whose counts add up. The host's own
+// handlers are called after and come back when the transfer ends.
+class TPackageWatch {
+ public:
+  TPackageWatch(TNetHTTP& http, TUpdateObserver& observer)
+      : begin(http.OnWorkBegin, chain(http, observer, http.OnWorkBegin)),
+        work(http.OnWork, chain(observer, http.OnWork)),
+        status(http.OnStatus, chain(observer, http.OnStatus)) {}
+
+ private:
+  TWorkBeginEvent chain(TNetHTTP& http, TUpdateObserver& observer, TWorkBeginEvent next) {
+    return [this, &http, &observer, next](TNetComponent* sender, TWorkMode mode, int64_t max) {
+      if (mode == wkRead) {
+        readCount = 0;
+        const int64_t length = http.Response().ContentLength;
+        if (length > 0 || max == 0) observer.PackageBody(length > 0 ? length : 0);
+      }
+      if (next) next(sender, mode, max);
+    };
+  }
+  TWorkEvent chain(TUpdateObserver& observer, TWorkEvent next) {
+    return [this, &observer, next](TNetComponent* sender, TWorkMode mode, int64_t count) {
+      if (mode == wkRead) {
+        observer.PackageBytes(count - readCount);
+        readCount = count;
+      }
+      observer.PackageWork(mode, count);
+      if (next) next(sender, mode, count);
+    };
+  }
+  TNetStatusEvent chain(TUpdateObserver& observer, TNetStatusEvent next) {
+    return [&observer, next](TNetComponent* sender, TNetStatus st, const AnsiString& text) {
+      if (st == stText && text == "Chunk Started") observer.PackageBody(0);
+      if (next) next(sender, st, text);
+    };
+  }
+
+  int64_t readCount = 0;
+  TScopedValue<TWorkBeginEvent> begin;
+  TScopedValue<TWorkEvent> work;
+  TScopedValue<TNetStatusEvent> status;
+};
+
+// Which failure of a step the user is told about. On the signed road a file
+// that is missing, or longer than its bound, is as unsigned as one whose
+// bytes differ; every other failure is the connection's.
+TUpdateOutcome classify(const std::exception& e, bool signedRoad) {
+  if (const auto* refused = dynamic_cast<const EUpdateRefused*>(&e)) {
+    return {refused->Result, {}};
+  }
+  if (signedRoad) {
+    const auto* status = dynamic_cast<const ENetHTTPProtocolException*>(&e);
+    if (dynamic_cast<const EBodyTooLong*>(&e) != nullptr ||
+        (status != nullptr && status->ReplyCode == 404)) {
+      return {TUpdateResult::NotSigned, e.what()};
+    }
+  }
+  return {TUpdateResult::CannotConnect, e.what()};
+}
+
+}  // namespace
+
+TUpdateEngine::TUpdateEngine(TNetHTTP& client, TTrustedKeys trusted, TUpdateObserver& watcher)
+    : http(client), keys(std::move(trusted)), observer(watcher), base(UpdateServerBaseURL()) {}
+
+TUpdateOutcome TUpdateEngine::guarded(const std::function<void()>& step) const {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    return classify(e, Signed());
+  }
+  return {};
+}
+
+void TUpdateEngine::applyProxy() {
+  ApplyProxySettings(http.ProxyParams);
+}
+
+AnsiString TUpdateEngine::fetch(const AnsiString& name, uint64_t limit) {
+  TBoundedBody body(limit);
+  http.Get(base + "/" + name, body);
+  return body.Take();
+}
+
+AnsiString TUpdateEngine::fetchPackage(uint64_t limit) {
+  TPackageWatch watch(http, observer);
+  // The unsigned road takes the package whatever its length, as the client
+  // reads any body; the signed one no further than the manifest's size.
+  if (limit == std::numeric_limits<uint64_t>::max()) return http.GetString(base + "/qd.zip");
+  return fetch("qd.zip", limit);
+}
+
+void TUpdateEngine::fetchManifest() {
+  const AnsiString text = fetch("qd.manifest", MaxManifestSize);
+  const AnsiString signature = fetch("qd.manifest.sig", MaxManifestSignatureSize);
+  manifest = VerifyManifest(keys, text, signature);
+  if (manifest.Serial < InstalledUpdateSerial()) throw EUpdateRefused(TUpdateResult::Older);
+}
+
+TUpdateOutcome TUpdateEngine::Check() {
+  return guarded([this] {
+    applyProxy();
+    if (Signed()) {
+      fetchManifest();
+    } else {
+      list = fetch("newupd.dat", MaxUpdateListSize);
+    }
+    checked = true;
+  });
+}
+
+bool TUpdateEngine::Available() const {
+  if (Signed()) return manifest.Serial != InstalledUpdateSerial();
+  const AnsiString id = UpdateIdentifier(list);
+  return id.empty() || id != storedIdentifier();
+}
+
+AnsiString TUpdateEngine::ServerVersion() const {
+  return Signed() ? AnsiString(std::to_string(manifest.Serial)) : UpdateIdentifier(list);
+}
+
+AnsiString TUpdateEngine::InstalledVersion() const {
+  return Signed() ? AnsiString(std::to_string(InstalledUpdateSerial())) : storedIdentifier();
+}
+
+TUpdateOutcome TUpdateEngine::Download() {
+  if (!Signed()) {
+    return guarded([this] {
+      platform::DeleteFile("qd.zip");
+      if (!checked) applyProxy();
+      const AnsiString package = fetchPackage(std::numeric_limits<uint64_t>::max());
+      // A failed write is not a failed connection: without a package file
+      // the archiver opens a new, empty archive and the install reports the
+      // missing database.
+      platform::WriteFile("qd.zip", package);
+      NewUpdateText.clear();
+      observer.PackageDone();
+      NewUpdateText = checked ? list : fetch("newupd.dat", MaxUpdateListSize);
+    });
+  }
+  AnsiString package;
+  const TUpdateOutcome outcome = guarded([&] {
+    if (!checked) {
+      applyProxy();
+      fetchManifest();
+    }
+    package = fetchPackage(manifest.Package.Size);
+    CheckManifestFile(manifest.Package, package);
+    observer.PackageDone();
+    list = fetch("newupd.dat", manifest.UpdateList.Size);
+    CheckManifestFile(manifest.UpdateList, list);
+  });
+  if (!outcome.Ok()) return outcome;
+  // A failed write leaves the step with the platform's error: unpacking
+  // whatever old package is still there would install bytes that were never
+  // checked.
+  platform::WriteFile("qd.zip", package);
+  NewUpdateText = list;
+  NewUpdateSerial = manifest.Serial;
+  return outcome;
+}
+
+void TUpdateEngine::Unpack(TZipArchiver& zf) {
+  platform::DeleteFile("qd.upd");
+  const AnsiString folder = platform::GetCurrentDirectory();
+  zf.FileName = folder + "\\qd.zip";
+  zf.BaseDir = folder;
+  zf.OpenArchive();
+  zf.ExtractFiles("*.*", 63, "");
+  zf.CloseArchive();
+}
+
+void SetUpUpdateArchiver(TZipArchiver& zf) {
+  zf.ExtractCorruptedFiles = false;
+  zf.Options.CreateDirs = false;
+  zf.Options.FlushBuffers = true;
+  zf.InMemory = false;
+  zf.SpanningMode = smNone;
+}

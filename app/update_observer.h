@@ -1,0 +1,25 @@
+#pragma once
+// What the update engine tells its host while it works: the package's
+// transfer, for the dialog's gauge and the unattended run's progress line.
+// Every method has a default that ignores the news.
+
+#include <cstdint>
+
+#include "net/component.h"
+
+class TUpdateObserver {
+ public:
+  virtual ~TUpdateObserver() = default;
+
+  // A work event of the package's transfer, as the HTTP client raised it:
+  // count is the running total since the transfer's outermost begin. The
+  // host may raise an exception here to abandon the transfer.
+  virtual void PackageWork(TWorkMode, int64_t) {}
+  // A body of the package begins: its announced length, or 0 when the server
+  // gave none (a chunked body, or one that ends with the connection).
+  virtual void PackageBody(int64_t) {}
+  // More bytes of the package's body arrived.
+  virtual void PackageBytes(int64_t) {}
+  // The package arrived and passed its checks; the update list comes next.
+  virtual void PackageDone() {}
+};
