@@ -1,7 +1,9 @@
 #include "app/run_log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "core/cp1251.h"
@@ -30,7 +32,7 @@ std::string OneLine(const std::string& text) {
   std::string line;
   bool broken = false;
   for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20) {
+    if (c == '\r' || c == '\n') {
       broken = true;
       continue;
     }
@@ -41,20 +43,64 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-TRunLog::TRunLog(const std::optional<std::string>& path)
-    : wanted(path.has_value()), console(platform::StdErrorConnection()) {
-  if (path) file.open(*path, std::ios::app | std::ios::binary);
+std::string OutsideText(const std::string& text) {
+  return Cp1251ToUtf8(text);
+}
+
+namespace {
+
+// The text with its control characters written as escapes.
+std::string escaped(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static constexpr char digits[] = "0123456789abcdef";
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TRunLog::TRunLog(const std::optional<std::string>& logPath)
+    : wanted(logPath.has_value()),
+      path(logPath.value_or("")),
+      console(platform::StdErrorConnection()) {
+  if (logPath) file.open(*logPath, std::ios::app | std::ios::binary);
 }
 
 void TRunLog::Cause(const std::string& text) {
-  const std::string line = OneLine(Cp1251ToUtf8(text));
+  const std::string line = OneLine(OutsideText(text));
   if (!line.empty()) Line("cause: " + line);
 }
 
 void TRunLog::Line(const std::string& text) {
   endProgress();
-  const std::string line = stamp() + " " + text + "\n";
-  if (file.is_open()) file << line << std::flush;
+  const std::string line = stamp() + " " + escaped(text) + "\n";
+  if (file.is_open() && !writeFailed) {
+    file << line << std::flush;
+    if (!file) {
+      // The run goes on and its exit code keeps its meaning; whoever started
+      // it learns once that the log is not being kept.
+      writeFailed = true;
+      std::cerr << "qdupdate: cannot write the log file " << path << ": " << std::strerror(errno)
+                << "\n"
+                << std::flush;
+    }
+  }
   if (console != platform::StdErrorKind::Other) std::cerr << line << std::flush;
 }
 

@@ -12,11 +12,15 @@
 #include "app/download_progress.h"
 #include "platform/console.h"
 
-// A text as one log line: each run of line breaks and other control
-// characters between two parts of a message of several lines (a socket
-// error's code, then its text) becomes one blank, and such a run at either
-// end is dropped; the rest stays as it is.
+// A message of several lines (a socket error's code, then its text) as one:
+// each run of CR and LF between two parts becomes one blank, and such a run
+// at either end is dropped; the rest stays as it is.
 std::string OneLine(const std::string& text);
+
+// Text from outside the program (the server's update identifier, an error
+// message that quotes a server, an entry's name), in the system's code page,
+// as log text: UTF-8, on one line.
+std::string OutsideText(const std::string& text);
 
 class TRunLog {
  public:
@@ -24,6 +28,10 @@ class TRunLog {
   // False when a log file was asked for and could not be opened.
   bool Opened() const { return !wanted || file.is_open(); }
 
+  // Writes one line of UTF-8 text. Control characters are shown escaped
+  // ("\n", "\x1b"), so that no text, whatever it holds, makes a line of its
+  // own or reaches a terminal as a command. A log file that cannot be
+  // written is reported once on standard error.
   void Line(const std::string& text);
   // What a failure's box does not say: the message of the exception behind
   // it (in the system's code page), for whoever reads the log of a run that
@@ -44,6 +52,8 @@ class TRunLog {
   void endProgress();
 
   bool wanted;
+  std::string path;
+  bool writeFailed = false;
   platform::StdErrorKind console;
   std::ofstream file;
   TDownloadProgress progress;

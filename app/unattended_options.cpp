@@ -1,16 +1,18 @@
 #include "app/unattended_options.h"
 
 const char* const UnattendedHelpText =
-    "Usage: qdupdate [--silent [--force] | --check] [--log FILE]\n"
+    "Usage: qdupdate [--silent [--force] | --check] [--log FILE] [--dir DIR]\n"
     "  --silent    download and install the update with no window and no question\n"
     "  --force     with --silent, install even when the update is already installed\n"
     "  --check     only say whether an update is available\n"
     "  --log FILE  append the log to FILE (created when missing)\n"
-    "On Windows the options may also be written /silent, /force, /check, /log.\n"
+    "  --dir DIR   run in the working folder DIR (a scheduled task starts in the\n"
+    "              system folder, where the program refuses to run)\n"
+    "On Windows the options may also be written /silent, /force, /check, /log, /dir.\n"
     "Exit codes: 0 installed or up to date; 10 an update is available (--check);\n"
     "20 can't connect; 30 the package is damaged, not signed by the publisher or\n"
     "older than the installed one; 40 the install failed; 50 another update is\n"
-    "running; 2 bad command line.\n";
+    "running; 2 bad command line; 128 + N stopped by signal N.\n";
 
 namespace {
 
@@ -40,6 +42,8 @@ std::optional<TUnattendedOptions> ParseUnattendedOptions(const std::vector<std::
       o.Help = true;
     } else if (name == "log" && i + 1 < args.size() && !args[i + 1].empty() && !o.Log) {
       o.Log = args[++i];
+    } else if (name == "dir" && i + 1 < args.size() && !args[i + 1].empty() && !o.Dir) {
+      o.Dir = args[++i];
     } else {
       return std::nullopt;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The unattended run's command line: "--silent [--force] | --check" with
-// "--log FILE", or "--help"; on Windows also written with "/". Its exit
-// codes, which a scheduled task can act on.
+// "--log FILE" and "--dir DIR", or "--help"; on Windows also written with
+// "/". Its exit codes, which a scheduled task can act on.
 
 #include <optional>
 #include <string>
@@ -14,7 +14,10 @@ enum TExitCode {
   ExitDamaged = 30,
   ExitInstallFailed = 40,
   ExitBusy = 50,
-  ExitBadCommandLine = 2
+  ExitBadCommandLine = 2,
+  // A run ended by a signal (SIGTERM, SIGINT, SIGHUP) adds its number to
+  // this, as shells report such an end.
+  ExitSignalBase = 128
 };
 
 struct TUnattendedOptions {
@@ -23,6 +26,8 @@ struct TUnattendedOptions {
   bool Force = false;
   bool Help = false;
   std::optional<std::string> Log;
+  // The working folder to run in, made current before anything else.
+  std::optional<std::string> Dir;
 };
 
 // The options that the arguments (without the program's name) give, or

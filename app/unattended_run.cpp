@@ -8,25 +8,38 @@
 #include "app/update_engine.h"
 #include "app/update_server.h"
 #include "app/updater_client.h"
-#include "core/cp1251.h"
 #include "core/format.h"
+#include "platform/file_identity.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/run_lock.h"
+#include "platform/stop_signals.h"
 #include "ui/application.h"
 #include "zip/zipconst.h"
 #include "zip/zipexcept.h"
 
 namespace {
 
-// The archiver's error code of "Archive is damaged. Open failed".
-constexpr int32_t damagedArchiveCode = 27;
+// Raised from the package's transfer when a request to stop came.
+class EStopRequested : public Exception {
+ public:
+  EStopRequested() : Exception("stop requested") {}
+};
 
-// The package's transfer on the log's progress line.
+// The package's transfer on the log's progress line; a request to stop ends
+// the transfer at its next piece.
 class TLogObserver : public TUpdateObserver {
  public:
   explicit TLogObserver(TRunLog& log) : log(log) {}
+  void PackageWork(TWorkMode, int64_t) override {
+    if (platform::StopRequest() != 0) throw EStopRequested();
+  }
   void PackageBody(int64_t length) override { log.StartDownload(length); }
   void PackageBytes(int64_t bytes) override { log.Downloaded(bytes); }
+  void EntrySkipped(const AnsiString& name) override {
+    log.Line("skipped the package's entry " + OutsideText(name) +
+             ": it would replace the program, its lock or its log");
+  }
 
  private:
   TRunLog& log;
@@ -55,30 +68,54 @@ int failed(TRunLog& log, const TUpdateOutcome& outcome) {
   return exitCodeOf(outcome.Result);
 }
 
-// An error that a step let out, as the dialog's application would show it;
-// a package that cannot be opened is a damaged one, anything else a failed
-// install.
-int raised(TRunLog& log, const std::exception& e) {
-  log.Line(OneLine(Cp1251ToUtf8(ui::ExceptionBoxText(e.what()))));
-  const auto* zip = dynamic_cast<const EZipException*>(&e);
-  return zip != nullptr && zip->ErrorCode == damagedArchiveCode ? ExitDamaged : ExitInstallFailed;
+// Ends the run when a request to stop came, with its log line; the exit code
+// of the stop, or 0 to go on.
+int stopped(TRunLog& log) {
+  const int signal = platform::StopRequest();
+  if (signal == 0) return 0;
+  log.Line("stopped on request (signal " + std::to_string(signal) + ")");
+  return ExitSignalBase + signal;
 }
+
+// The exit code of an archiver error: bytes of the package that are wrong
+// make a damaged package, anything else (a full disk, no rights) a failed
+// install.
+int archiverCode(int32_t errorCode) {
+  return IsZipDamageError(errorCode) ? ExitDamaged : ExitInstallFailed;
+}
+
+// An error that a step let out, as the dialog's application would show it.
+// A package that cannot be opened or read to its end is a damaged one;
+// anything else a failed install.
+int raised(TRunLog& log, const std::exception& e) {
+  log.Line(OneLine(OutsideText(ui::ExceptionBoxText(e.what()))));
+  if (const auto* zip = dynamic_cast<const EZipException*>(&e)) return archiverCode(zip->ErrorCode);
+  if (dynamic_cast<const EReadError*>(&e) != nullptr) return ExitDamaged;
+  return ExitInstallFailed;
+}
+
+// What unpacking met that a box would have shown.
+struct TUnpackNews {
+  std::optional<int> failure;
+  bool databaseEncrypted = false;
+};
 
 // The archiver's questions get the answers that nobody at the screen means:
 // an entry that fails aborts the unpacking (and is logged with the text its
-// box would show), an encrypted entry is skipped, nothing is overwritten
-// after asking.
-void answerUnattended(TZipArchiver& zf, TRunLog& log, std::optional<int>& failure) {
-  zf.OnProcessFileFailure = [&log, &failure](TZipBaseArchiver*, const AnsiString&,
-                                             TZipProcessOperation, int32_t, int32_t,
-                                             const AnsiString& message, TZipAction& action) {
-    const std::string text = Format(SOnProcessFileFailure, {message});
-    log.Line(OneLine(Cp1251ToUtf8(text)));
-    if (!failure)
-      failure = text.rfind("Archive is damaged", 0) == 0 ? ExitDamaged : ExitInstallFailed;
+// box would show, and the system's reason for a failed write), an encrypted
+// entry is skipped, nothing is overwritten after asking.
+void answerUnattended(TZipArchiver& zf, TRunLog& log, TUnpackNews& news) {
+  zf.OnProcessFileFailure = [&zf, &log, &news](TZipBaseArchiver*, const AnsiString&,
+                                               TZipProcessOperation, int32_t nativeError,
+                                               int32_t errorCode, const AnsiString& message,
+                                               TZipAction& action) {
+    log.Line(OneLine(OutsideText(Format(SOnProcessFileFailure, {message}))));
+    if (nativeError == kZipNativeWriteError) log.Cause(zf.LastWriteFailure);
+    if (!news.failure) news.failure = archiverCode(errorCode);
     action = fxaAbort;
   };
-  zf.OnPassword = [](TZipBaseArchiver*, const AnsiString&, AnsiString&, bool& skip) {
+  zf.OnPassword = [&news](TZipBaseArchiver*, const AnsiString& name, AnsiString&, bool& skip) {
+    if (name == "qd.upd") news.databaseEncrypted = true;
     skip = true;
   };
   zf.OnConfirmOverwrite = [](TZipBaseArchiver*, const AnsiString&, AnsiString&, bool& confirm) {
@@ -90,21 +127,33 @@ void answerUnattended(TZipArchiver& zf, TRunLog& log, std::optional<int>& failur
 int installUpdate(TUpdateEngine& engine, TRunLog& log) {
   log.Line("downloading the package");
   const TUpdateOutcome downloaded = engine.Download();
+  if (const int code = stopped(log)) return code;
   if (!downloaded.Ok()) return failed(log, downloaded);
-  std::optional<int> failure;
+  TUnpackNews news;
   try {
     TZipArchiver zf;
     SetUpUpdateArchiver(zf);
-    answerUnattended(zf, log, failure);
+    answerUnattended(zf, log, news);
     engine.Unpack(zf);
   } catch (const std::exception& e) {
-    return failure.value_or(raised(log, e));
+    return news.failure.value_or(raised(log, e));
   }
-  if (failure) return *failure;
+  if (news.failure) return *news.failure;
+  if (const int code = stopped(log)) return code;
   log.Line("installing");
   try {
     const TUpdateOutcome installed = InstallUpdate();
-    if (!installed.Ok()) return failed(log, installed);
+    if (!installed.Ok()) {
+      const int code = failed(log, installed);
+      // The box asks to close the product; when the package gave no
+      // database to copy, the log says so instead of leaving it unsaid.
+      if (!platform::FileExists("qd.upd")) {
+        log.Line(news.databaseEncrypted
+                     ? "cause: the package holds no readable qd.upd (it is encrypted)"
+                     : "cause: the package holds no qd.upd");
+      }
+      return code;
+    }
   } catch (const std::exception& e) {
     return raised(log, e);
   }
@@ -114,11 +163,12 @@ int installUpdate(TUpdateEngine& engine, TRunLog& log) {
 
 int run(const TUnattendedOptions& options, TRunLog& log, const TTrustedKeys& keys) {
   std::unique_ptr<platform::RunLock> lock;
+  const AnsiString folder = platform::GetCurrentDirectory();
   if (options.Silent) {
     try {
-      lock = platform::TryLockFolder(platform::GetCurrentDirectory());
+      lock = platform::TryLockFolder(folder);
     } catch (const std::exception& e) {
-      log.Line(std::string("Cannot lock the working folder: ") + e.what());
+      log.Line(std::string("Cannot lock the working folder: ") + OutsideText(e.what()));
       return ExitInstallFailed;
     }
     if (!lock) {
@@ -133,18 +183,35 @@ int run(const TUnattendedOptions& options, TRunLog& log, const TTrustedKeys& key
   http.ConnectTimeout = UpdateServerConnectTimeout();
   TLogObserver observer(log);
   TUpdateEngine engine(http, keys, observer);
+  engine.Protected.push_back(folder + "\\qdupdate.lock");
+  if (options.Log) engine.Protected.push_back(*options.Log);
 
-  log.Line("fetching " + engine.Base() + (engine.Signed() ? "/qd.manifest" : "/newupd.dat"));
+  log.Line("fetching " + OutsideText(engine.Base()) +
+           (engine.Signed() ? "/qd.manifest" : "/newupd.dat"));
   const TUpdateOutcome checked = engine.Check();
+  if (const int code = stopped(log)) return code;
   if (!checked.Ok()) return failed(log, checked);
   log.Line(std::string(engine.Signed() ? "server serial " : "server update ") +
-           engine.ServerVersion() + ", installed " + engine.InstalledVersion());
+           OutsideText(engine.ServerVersion()) + ", installed " +
+           OutsideText(engine.InstalledVersion()));
   const bool available = engine.Available();
   if (options.Check || (!available && !options.Force)) {
     log.Line(available ? "An update is available" : "The database is up to date");
     return available ? ExitUpdateAvailable : ExitDone;
   }
   return installUpdate(engine, log);
+}
+
+// Whether the working folder is the system folder or the Windows folder,
+// where a scheduled task without a start folder runs: unpacking there would
+// write the server's files among the system's.
+bool inSystemFolder() {
+  const AnsiString here = platform::GetCurrentDirectory();
+  for (const AnsiString& system :
+       {platform::GetSystemDirectory(), platform::GetWindowsDirectory()}) {
+    if (platform::SameFile(here, system)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -164,6 +231,17 @@ int RunUnattended(const std::vector<std::string>& args, const TTrustedKeys& keys
     std::cout << UnattendedHelpText;
     return ExitDone;
   }
+  if (options->Dir && !platform::SetCurrentDirectory(*options->Dir)) {
+    std::cerr << "qdupdate: cannot enter the working folder " << *options->Dir << ": "
+              << platform::LastSystemErrorText() << '\n';
+    return ExitBadCommandLine;
+  }
+  if (inSystemFolder()) {
+    std::cerr << "qdupdate: the working folder is the system folder; give the program's own "
+                 "folder with --dir DIR\n";
+    return ExitBadCommandLine;
+  }
+  platform::CatchStopRequests();
   TRunLog log(options->Log);
   if (!log.Opened()) {
     std::cerr << "qdupdate: cannot open the log file " << *options->Log << '\n';

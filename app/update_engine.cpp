@@ -9,7 +9,9 @@
 #include "app/signed_update.h"
 #include "app/update_serial.h"
 #include "app/update_server.h"
+#include "app/updater_client.h"
 #include "core/scoped_value.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -111,6 +113,7 @@ void TUpdateEngine::applyProxy() {
 AnsiString TUpdateEngine::fetch(const AnsiString& name, uint64_t limit) {
   TBoundedBody body(limit);
   http.Get(base + "/" + name, body);
+  RequireFinalResponse(http);
   return body.Take();
 }
 
@@ -118,8 +121,10 @@ AnsiString TUpdateEngine::fetchPackage(uint64_t limit) {
   TPackageWatch watch(http, observer);
   // The unsigned road takes the package whatever its length, as the client
   // reads any body; the signed one no further than the manifest's size.
-  if (limit == std::numeric_limits<uint64_t>::max()) return http.GetString(base + "/qd.zip");
-  return fetch("qd.zip", limit);
+  if (limit != std::numeric_limits<uint64_t>::max()) return fetch("qd.zip", limit);
+  AnsiString package = http.GetString(base + "/qd.zip");
+  RequireFinalResponse(http);
+  return package;
 }
 
 void TUpdateEngine::fetchManifest() {
@@ -197,6 +202,27 @@ void TUpdateEngine::Unpack(TZipArchiver& zf) {
   const AnsiString folder = platform::GetCurrentDirectory();
   zf.FileName = folder + "\\qd.zip";
   zf.BaseDir = folder;
+  std::vector<AnsiString> kept = Protected;
+  if (const AnsiString program = platform::ProgramPath(); !program.empty()) kept.push_back(program);
+  // Entries are written by their last name part into the working folder,
+  // the running program's folder too on some machines; an entry that would
+  // replace the program, or the file of the run's lock or log, is skipped.
+  // Whatever names or links lead there, the file found under the entry's
+  // name is compared, so that no spelling of the name gets past.
+  TScopedValue<TZipConfirmProcessFileEvent> confirm(
+      zf.OnConfirmProcessFile,
+      [&](TZipBaseArchiver*, const AnsiString& name, TZipProcessOperation, bool& process) {
+        const size_t cut = name.find_last_of("\\:");
+        const AnsiString target =
+            folder + "\\" + (cut == AnsiString::npos ? name : name.substr(cut + 1));
+        for (const AnsiString& file : kept) {
+          if (platform::SameFile(target, file)) {
+            process = false;
+            observer.EntrySkipped(name);
+            return;
+          }
+        }
+      });
   zf.OpenArchive();
   zf.ExtractFiles("*.*", 63, "");
   zf.CloseArchive();

@@ -12,6 +12,8 @@
 // exactly the update it checked.
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "app/trusted_keys.h"
 #include "app/update_manifest.h"
@@ -57,8 +59,13 @@ class TUpdateEngine {
 
   // Unpacks "qd.zip" into the working folder with zf, after deleting the old
   // "qd.upd". The archiver's errors are let out; the failure of a single
-  // entry goes to zf's own failure hook.
+  // entry goes to zf's own failure hook. No entry replaces the running
+  // program or a file of Protected (the observer hears of each one skipped).
   void Unpack(TZipArchiver& zf);
+
+  // Files that the package may not replace, beside the program itself: the
+  // unattended run's lock and log.
+  std::vector<AnsiString> Protected;
 
  private:
   void applyProxy();

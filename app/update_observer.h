@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/ansistring.h"
 #include "net/component.h"
 
 class TUpdateObserver {
@@ -22,4 +23,7 @@ class TUpdateObserver {
   virtual void PackageBytes(int64_t) {}
   // The package arrived and passed its checks; the update list comes next.
   virtual void PackageDone() {}
+  // The package's entry of this name was not unpacked: it would have
+  // replaced the running program, or the run's lock or log.
+  virtual void EntrySkipped(const AnsiString&) {}
 };

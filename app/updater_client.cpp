@@ -1,5 +1,14 @@
 #include "app/updater_client.h"
 
+void RequireFinalResponse(TNetHTTP& http) {
+  const TNetHTTPResponse& response = http.Response();
+  const int code = response.StatusCode;
+  if (http.HandleRedirects && ((code / 100 == 3 && code != 304) || !response.Location.empty())) {
+    throw ETooManyRedirects("Too many redirects (" + std::to_string(http.RedirectMaximum) +
+                            "); the last led to " + response.Location);
+  }
+}
+
 void SetUpUpdaterClient(TNetHTTP& http, TNetIOHandlerTLS& tls) {
   tls.OnStatus = [&http](TNetComponent* sender, TNetStatus status, const AnsiString& text) {
     if (http.OnStatus) http.OnStatus(sender, status, text);

@@ -12,3 +12,12 @@
 // events of the handler (resolving, connecting) go to the client's OnStatus
 // as it is when they happen.
 void SetUpUpdaterClient(TNetHTTP& http, TNetIOHandlerTLS& tls);
+
+// A request that followed redirects until the client's redirect maximum ends
+// without an error and with an empty body; for the updater and qdget that is
+// a failed download, not an empty file.
+QD_DECLARE_EXCEPTION(ETooManyRedirects, ENetException);
+
+// Raises ETooManyRedirects when the client follows redirects and its last
+// request ended on one.
+void RequireFinalResponse(TNetHTTP& http);

@@ -11,6 +11,11 @@ constexpr int CSIDL_COMMON_APPDATA = 35;
 // known); ok reports whether the query succeeded. The folder is not created.
 AnsiString GetSpecialFolderPath(int csidl, bool& ok);
 AnsiString GetCurrentDirectory();
+// Makes path the current directory; false when it cannot be entered.
+bool SetCurrentDirectory(const AnsiString& path);
 AnsiString GetSystemDirectory();
+// The Windows folder: on Windows the system's, on Linux the sandbox root's
+// "Windows", the system folder's parent.
+AnsiString GetWindowsDirectory();
 
 }  // namespace platform

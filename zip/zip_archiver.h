@@ -94,6 +94,9 @@ class TZipBaseArchiver {
   bool CancelRequested = false;
   bool ProgressEnabled = false;
   bool SkipFile = false;
+  // The system's text for the last write of an extracted file that failed
+  // (a full disk, say), which the error's own message does not give.
+  AnsiString LastWriteFailure;
 
   // Hooks; each fires its event or takes the default decision.
   void DoOnConfirmProcessFile(const AnsiString& FileName, TZipProcessOperation Operation,

@@ -5,6 +5,8 @@
 #include "zip/zip_archiver.h"
 #include "zip/zip_crypt.h"
 #include "zip/zip_records.h"
+#include "zip/zipconst.h"
+#include "zip/zipexcept.h"
 
 namespace {
 
@@ -72,11 +74,16 @@ bool TZipBaseArchiver::InternalDecompressFile(TZipStream& Archive, TZipStream& O
   uLong crc = crc32(0, nullptr, 0);
   int64_t consumed = 0, written = 0;
   bool ok = true, streamEnded = false;
-  // Writes decoded bytes; false when the output takes fewer, or when the
-  // entry has grown beyond its uncompressed size (it can only fail then).
+  // Writes decoded bytes; false when the entry has grown beyond its
+  // uncompressed size (it can only fail then). An output that takes fewer
+  // bytes is a failed write, not a damaged entry: it raises the write error
+  // and keeps the system's reason.
   auto emit = [&](const uint8_t* data, int64_t count) {
     crc = crc32(crc, data, static_cast<uInt>(count));
-    if (Output.Write(data, count) != count) return false;
+    if (Output.Write(data, count) != count) {
+      LastWriteFailure = Output.FailureText();
+      throw EZipException(kZipNativeWriteError, Name);
+    }
     written += count;
     return written <= expected;
   };

@@ -129,6 +129,11 @@ bool TZipBaseArchiver::forceDirectories(AnsiString path) {
 void TZipBaseArchiver::ExtractTaggedFile(int Index, AnsiString FileName,
                                          const AnsiString& BaseDir) {
   requireActive();
+  const TDirItem& item = *dirManager->Directory.GetItemPtr(Index);
+  // A name that ends in a separator is a folder, whatever its attributes
+  // say: some writers store folders so, without the folder attribute.
+  const bool isFolder = (item.CentralDir.ExternalFileAttributes & platform::faDirectory) ||
+                        (!FileName.empty() && isSeparator(FileName.back()));
   if (!Options.CreateDirs) {
     const size_t cut = FileName.find_last_of("\\:");
     if (cut != AnsiString::npos) FileName.erase(0, cut + 1);
@@ -143,8 +148,7 @@ void TZipBaseArchiver::ExtractTaggedFile(int Index, AnsiString FileName,
     }
     if (!made) throw EZipException(20, {folder}, Name);
   }
-  const TDirItem& item = *dirManager->Directory.GetItemPtr(Index);
-  if (item.CentralDir.ExternalFileAttributes & platform::faDirectory) return;
+  if (isFolder) return;
 
   AnsiString outPath = BaseDir + FileName;
   const int64_t existing = platform::GetFileAttributes(outPath);
@@ -202,6 +206,10 @@ void TZipBaseArchiver::ExtractTaggedFile(int Index, AnsiString FileName,
   try {
     ExtractItem(Index, *out);
   } catch (...) {
+    // An entry that failed leaves nothing behind: a partial or corrupt file
+    // would be taken for the entry, and one that filled the disk would keep
+    // it full.
+    SkipFile = true;
     finish();
     throw;
   }

@@ -1,5 +1,7 @@
 #include "zip/zip_stream.h"
 
+#include "platform/file_identity.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -65,14 +67,20 @@ int64_t TZipFileStream::Write(const void* data, int64_t count) {
   if (count <= 0) return 0;
   bufferLength = 0;
   if (!syncHandle()) return 0;
-  const int64_t n = file.Write(data, count);
-  if (n <= 0) {
-    handlePosition = -1;
-    return 0;
+  // A write that the system takes only in part (the disk filled up during
+  // it) is continued, so that the call that fails gives the reason.
+  int64_t done = 0;
+  while (done < count) {
+    const int64_t n = file.Write(static_cast<const char*>(data) + done, count - done);
+    if (n <= 0) {
+      failure = platform::LastSystemErrorText();
+      break;
+    }
+    done += n;
   }
-  position += n;
-  handlePosition = position;
-  return n;
+  position += done;
+  handlePosition = done == count ? position : -1;
+  return done;
 }
 
 bool TZipFileStream::syncHandle() {

@@ -26,6 +26,8 @@ class TZipStream {
   void WriteBuffer(const void* buffer, int64_t count);
   // Moves to position, or EReadError "Stream read error".
   void SeekTo(int64_t position);
+  // The system's text for the last write that failed, or empty.
+  virtual AnsiString FailureText() const { return {}; }
 };
 
 // File open modes: 0x40 read-only deny-none, 0x22 read-write deny-write,
@@ -45,6 +47,7 @@ class TZipFileStream : public TZipStream {
   bool Seek(int64_t position) override;
   int64_t Position() const override { return position; }
   int64_t Size() override;
+  AnsiString FailureText() const override { return failure; }
 
   bool FlushBuffers() { return file.Flush(); }
   bool SetDosDateTime(uint16_t date, uint16_t time) { return file.SetDosDateTime(date, time); }
@@ -63,6 +66,7 @@ class TZipFileStream : public TZipStream {
   std::unique_ptr<char[]> buffer;
   int64_t bufferStart = 0;
   int64_t bufferLength = 0;
+  AnsiString failure;
 };
 
 // A stream over memory, growing as it is written.

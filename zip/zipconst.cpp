@@ -52,6 +52,21 @@ int32_t ZipErrorCodeOf(int32_t nativeError) {
   return 0;
 }
 
+bool IsZipDamageError(int32_t errorCode) {
+  // Invalid size or check sum; invalid compressed size; invalid archive
+  // file; cannot open archive file (invalid file); archive is damaged.
+  switch (errorCode) {
+    case 4:
+    case 17:
+    case 18:
+    case 24:
+    case 27:
+      return true;
+    default:
+      return false;
+  }
+}
+
 const char* const SConfirmOverwrite = "Overwrite file \"%s\" with \"%s\"";
 const char* const SPasswordTitle = "Password for \"%s\"";
 const char* const SPasswordPrompt = "Enter password: ";

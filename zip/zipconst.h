@@ -19,6 +19,15 @@ extern const TZipNativeToErrorCode ZipNativeToErrorCode[kZipNativeToErrorCodeCou
 // The error code of a native error number; 0 for a number without a row.
 int32_t ZipErrorCodeOf(int32_t nativeError);
 
+// The native error of a write to an extracted file that failed ("Write to
+// stream error").
+constexpr int32_t kZipNativeWriteError = 46;
+
+// Whether an error code says that the archive's bytes are wrong (a bad
+// check sum or size, a truncated or unreadable archive), as against a
+// failure of the machine it is unpacked on.
+bool IsZipDamageError(int32_t errorCode);
+
 extern const char* const SConfirmOverwrite;
 extern const char* const SPasswordTitle;
 extern const char* const SPasswordPrompt;

@@ -1,5 +1,6 @@
 #include "platform/atomic_copy.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,21 @@ mode_t targetMode(const std::string& target) {
   return 0644;
 }
 
+// Removes the temporary files that earlier copies to the same target left
+// when they were killed before their rename: ".NAME.tmp-" and six letters.
+// Only one install at a time runs, so none of them is still being written.
+void removeStaleTemporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = "." + name + ".tmp-";
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view found(entry->d_name);
+    if (found.size() == prefix.size() + 6 && found.substr(0, prefix.size()) == prefix)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 bool CopyFileAtomic(const AnsiString& source, const AnsiString& dest) {
@@ -37,6 +53,7 @@ bool CopyFileAtomic(const AnsiString& source, const AnsiString& dest) {
   const size_t slash = to.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
   const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+  removeStaleTemporaries(folder, name);
   std::string temp = folder + "/." + name + ".tmp-XXXXXX";
   const int out = ::mkostemp(temp.data(), O_CLOEXEC);
   if (out < 0) {

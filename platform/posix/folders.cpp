@@ -19,6 +19,14 @@ AnsiString GetCurrentDirectory() {
   return posix::FromNativePath(buf.data());
 }
 
+bool SetCurrentDirectory(const AnsiString& path) {
+  return ::chdir(posix::ToNativePath(path).c_str()) == 0;
+}
+
+AnsiString GetWindowsDirectory() {
+  return posix::FromNativePath(posix::RootDir() + "/Windows");
+}
+
 AnsiString GetSystemDirectory() {
   return posix::FromNativePath(posix::RootDir() + "/Windows/System32");
 }

@@ -19,6 +19,16 @@ AnsiString GetCurrentDirectory() {
   return AnsiString(buf, n < MAX_PATH ? n : 0);
 }
 
+bool SetCurrentDirectory(const AnsiString& path) {
+  return ::SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+AnsiString GetWindowsDirectory() {
+  char buf[MAX_PATH] = {};
+  const UINT n = ::GetWindowsDirectoryA(buf, MAX_PATH);
+  return AnsiString(buf, n < MAX_PATH ? n : 0);
+}
+
 AnsiString GetSystemDirectory() {
   char buf[MAX_PATH] = {};
   const UINT n = ::GetSystemDirectoryA(buf, MAX_PATH);

@@ -12,6 +12,8 @@
 #undef DeleteFile
 #undef GetCurrentDirectory
 #undef GetSystemDirectory
+#undef SetCurrentDirectory
+#undef GetWindowsDirectory
 #undef OemToAnsi
 #undef CreateDirectory
 #undef RemoveDirectory

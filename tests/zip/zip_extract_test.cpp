@@ -129,17 +129,17 @@ const ExtractCase kExtractCases[] = {
      {{"x.dat", "second"}},
      {}},
     {"empty file", {FileEntry("empty", "")}, false, false, {{"empty", ""}}, {}},
-    {"deflate data one byte short: fails, partial file stays",
+    {"deflate data one byte short: fails, partial file removed",
      {withPayload(FileEntry("short", numbers(), 8), deflateShort())},
      false,
      false,
-     {{"short", RawInflate(deflateShort())}},
+     {},
      {8}},
-    {"stored data with a wrong CRC: fails, data stays",
+    {"stored data with a wrong CRC: fails, file removed",
      {withCrc(FileEntry("c", "abc"), 1)},
      false,
      false,
-     {{"c", "abc"}},
+     {},
      {8}},
     {"wrong CRC kept when corrupted files are wanted",
      {withCrc(FileEntry("c", "abc"), 1)},
@@ -147,8 +147,14 @@ const ExtractCase kExtractCases[] = {
      true,
      {{"c", "abc"}},
      {}},
-    {"unsupported method", {bzip2Like()}, false, false, {{"b.bz2", ""}}, {8}},
-    {"folder entry without the folder bit", {folderWithoutBit()}, false, false, {}, {19}},
+    {"unsupported method: fails, file removed", {bzip2Like()}, false, false, {}, {8}},
+    {"folder entry without the folder bit is a folder", {folderWithoutBit()}, false, false, {}, {}},
+    {"folder entry without the folder bit with CreateDirs",
+     {folderWithoutBit(), FileEntry("d/in", "x")},
+     true,
+     false,
+     {{"d", "<dir>"}, {"d/in", "x"}},
+     {}},
     {"bytes after the end of the deflate data",
      {withPayload(FileEntry("tail", "payload", 8), RawDeflate("payload") + "JUNKJUNK")},
      false,
@@ -194,13 +200,14 @@ INSTANTIATE_TEST_SUITE_P(Entries, ExtractCases, ::testing::ValuesIn(kExtractCase
 
 TEST(Extract, FailureMessagesNameThePath) {
   TestArchive a;
-  a.entries = {FileEntry("d/", ""), withCrc(FileEntry("c", "abc"), 1)};
-  a.entries[0].externalAttributes = 0;
+  a.entries = {FileEntry("d", "x"), withCrc(FileEntry("c", "abc"), 1)};
   Extraction x("messages", a);
+  // A folder in the file's place: the file cannot be created.
+  fs::create_directories(x.out / "d");
   x.run();
   ASSERT_EQ(x.failures.size(), 2u);
   EXPECT_EQ(x.failures[0].message,
-            "zf: Cannot create file \"" + x.out.string() + "\\\" - Native error: 00019");
+            "zf: Cannot create file \"" + x.out.string() + "\\d\" - Native error: 00019");
   EXPECT_EQ(x.failures[1].name, "c");
   EXPECT_EQ(x.failures[1].message,
             "zf: Invalid size or check sum of file or unsupported compression format - Native "
@@ -218,7 +225,7 @@ TEST(Extract, AnEntryThatExpandsBeyondItsSizeStopsEarly) {
   Extraction x("bomb", a);
   x.run();
   ASSERT_EQ(x.failures.size(), 1u);
-  EXPECT_LT(fs::file_size(x.out / "bomb"), 4u << 20);
+  EXPECT_FALSE(fs::exists(x.out / "bomb"));
 }
 
 // A symbolic link left where an entry is written (to a read-only file, which

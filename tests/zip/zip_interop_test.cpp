@@ -19,7 +19,7 @@ enum class Expect {
   OpenFails,     // qdzip refuses the archive (exit 2) and writes nothing
   NamesDiffer,   // the same bytes under other names
   LinksAsFiles,  // a symbolic link becomes a file holding the link's target
-  EntriesFail,   // some entries fail in qdzip; every other file is the same
+  EntriesFail,   // some entries fail in qdzip and, as in unzip, leave no file
 };
 
 struct InteropCase {
@@ -159,11 +159,8 @@ TEST_P(Interop, QdzipWritesWhatUnzipWrites) {
         break;
       }
       case Expect::EntriesFail:
-        EXPECT_GT(qTree.size(), uTree.size()) << label << ": " << c.why;
-        for (const auto& [name, content] : uTree) {
-          if (content == "<dir>") continue;
-          EXPECT_EQ(qTree.count(name) ? qTree.at(name) : "-", content) << label;
-        }
+        EXPECT_NE(qdzipExit, 0) << label << ": " << c.why;
+        EXPECT_EQ(qTree, uTree) << label << ": " << c.why;
         break;
     }
   }

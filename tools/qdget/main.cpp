@@ -178,6 +178,7 @@ int main(int argc, char** argv) {
   for (const auto& url : options.urls) {
     try {
       const AnsiString body = http.GetString(url);
+      RequireFinalResponse(http);
       std::fwrite(body.data(), 1, body.size(), stdout);
       std::fflush(stdout);
       std::fprintf(stderr, "done %s %zu\n", QuoteRecordText(url).c_str(), body.size());
