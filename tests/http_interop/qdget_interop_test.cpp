@@ -22,6 +22,7 @@
 #include "http/http_exceptions.h"
 #include "net/tls_io_handler.h"
 #include "tests/support/real_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/script_server.h"
 
 namespace {
@@ -607,9 +608,10 @@ TEST(NginxTLS, CACertReplacesTheStoreOfTheEnvironment) {
     std::vector<std::string> args;
     if (row.cacert) args = {"--cacert", TLSCerts() + "/" + row.cacert};
     args.push_back(url);
-    ::setenv("SSL_CERT_FILE", (TLSCerts() + "/" + row.certFile).c_str(), 1);
-    const auto run = interop::RunProgram(interop::QdgetPath(), args, server->Dir());
-    ::unsetenv("SSL_CERT_FILE");
+    const auto run = [&] {
+      testsupport::ScopedEnv certFile("SSL_CERT_FILE", TLSCerts() + "/" + row.certFile);
+      return interop::RunProgram(interop::QdgetPath(), args, server->Dir());
+    }();
     EXPECT_EQ(run.exitCode, row.trusted ? 0 : 1) << run.err;
     EXPECT_EQ(run.out, row.trusted ? smallBody : "");
     if (!row.trusted) {
