@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/update_form.h"
 #include "core/cp1251.h"
+#include "tests/support/scoped_env.h"
 #include "ui/headless/headless_backend.h"
 
 namespace {
@@ -35,7 +37,7 @@ class FormShowTest : public testing::Test {
                                      testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "ProgramData" / "Quorvane");
-    ::setenv("QD_ROOT", root.c_str(), 1);
+    rootVariable.emplace("QD_ROOT", root.string());
   }
   void TearDown() override { fs::remove_all(root); }
 
@@ -52,6 +54,8 @@ class FormShowTest : public testing::Test {
   }
 
   fs::path root;
+  // QD_ROOT names the root during the test and gets its old value back after.
+  std::optional<testsupport::ScopedEnv> rootVariable;
   std::ostringstream out;
   ui::TApplication app{std::make_unique<ui::THeadlessBackend>(out, "", false)};
 };

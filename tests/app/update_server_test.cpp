@@ -5,24 +5,11 @@
 #include <optional>
 
 #include "app/update_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
-// The environment variable set for one case and unset again after it.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name(name) {
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() { unsetenv(name); }
-
- private:
-  const char* name;
-};
+using testsupport::ScopedEnv;
 
 TEST(UpdateServerLimits, EnvironmentOverridesOnlyWithAPositiveNumber) {
   const struct {
@@ -40,14 +27,15 @@ TEST(UpdateServerLimits, EnvironmentOverridesOnlyWithAPositiveNumber) {
   for (const auto& l : limits) {
     int builtIn;
     {
-      ScopedEnvironment unset(l.variable, nullptr);
+      ScopedEnv unset(l.variable, std::nullopt);
       builtIn = l.limit();
     }
     // Never 0, which would be no limit at all.
     EXPECT_GT(builtIn, 0) << l.variable;
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(l.variable) + "=" + (c.value != nullptr ? c.value : "(unset)"));
-      ScopedEnvironment set(l.variable, c.value);
+      ScopedEnv set(l.variable,
+                    c.value != nullptr ? std::optional<std::string>(c.value) : std::nullopt);
       EXPECT_EQ(l.limit(), c.limit.value_or(builtIn));
     }
   }

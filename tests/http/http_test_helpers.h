@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/datetime.h"
+#include "tests/support/scoped_env.h"
 
 namespace httptest {
 
@@ -13,25 +14,15 @@ namespace httptest {
 // east of UTC) for the life of the object.
 class ZoneScope {
  public:
-  explicit ZoneScope(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadOld = old != nullptr;
-    if (hadOld) oldZone = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (hadOld) {
-      setenv("TZ", oldZone.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
+  explicit ZoneScope(const char* zone) : tz("TZ", std::string(zone)) { tzset(); }
 
  private:
-  bool hadOld = false;
-  std::string oldZone;
+  // Members are destroyed in reverse order: TZ gets its old value back
+  // first, and then the C library reads it again.
+  struct ReadZoneAgain {
+    ~ReadZoneAgain() { tzset(); }
+  } readZoneAgain;
+  testsupport::ScopedEnv tz;
 };
 
 inline TDateTime At(int y, int mo, int d, int h, int mi, int s) {

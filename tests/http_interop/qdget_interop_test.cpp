@@ -22,6 +22,7 @@
 #include "http/http_exceptions.h"
 #include "net/tls_io_handler.h"
 #include "tests/support/real_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/script_server.h"
 
 namespace {
@@ -96,9 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"moved_absolute", {"{U}/r301abs"}, smallBody, "done \"{U}/r301abs\" 29\n", 0},
         Case{"moved_relative", {"{U}/r301rel"}, smallBody, "done \"{U}/r301rel\" 29\n", 0},
         Case{"temporary_chain", {"{U}/r307a"}, smallBody, "done \"{U}/r307a\" 29\n", 0},
-        // Reaching the maximum ends the request normally, with the last
-        // redirect as the response and no body.
-        Case{"loop_to_maximum", {"-m", "5", "{U}/loop"}, "", "done \"{U}/loop\" 0\n", 0},
+        // Reaching the maximum is a failed request, not an empty body.
+        Case{"loop_to_maximum",
+             {"-m", "5", "{U}/loop"},
+             "",
+             "fail \"{U}/loop\" ETooManyRedirects 0 \"Too many redirects (5); the last led to "
+             "/loop\"\n",
+             1},
         Case{"redirects_off",
              {"-R", "{U}/r301abs"},
              "",
@@ -134,7 +139,9 @@ TEST_F(NginxTest, RedirectCountAndKeepAlive) {
                                        {"-m", "4", nginx->Url("/loop"), nginx->Url("/small.txt"),
                                         "small.txt", nginx->Url("/small.txt")},
                                        dir);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
+  // The loop fails at the maximum; the next requests go on over the same
+  // connection.
+  EXPECT_EQ(run.exitCode, 1) << run.err;
   EXPECT_EQ(run.out, smallBody + smallBody + smallBody);
   const std::string log = interop::LogWith(nginx->Dir() + "/access.log", "small.txt",
                                            CountLines(before, "small.txt") + 3)
@@ -607,9 +614,10 @@ TEST(NginxTLS, CACertReplacesTheStoreOfTheEnvironment) {
     std::vector<std::string> args;
     if (row.cacert) args = {"--cacert", TLSCerts() + "/" + row.cacert};
     args.push_back(url);
-    ::setenv("SSL_CERT_FILE", (TLSCerts() + "/" + row.certFile).c_str(), 1);
-    const auto run = interop::RunProgram(interop::QdgetPath(), args, server->Dir());
-    ::unsetenv("SSL_CERT_FILE");
+    const auto run = [&] {
+      testsupport::ScopedEnv certFile("SSL_CERT_FILE", TLSCerts() + "/" + row.certFile);
+      return interop::RunProgram(interop::QdgetPath(), args, server->Dir());
+    }();
     EXPECT_EQ(run.exitCode, row.trusted ? 0 : 1) << run.err;
     EXPECT_EQ(run.out, row.trusted ? smallBody : "");
     if (!row.trusted) {

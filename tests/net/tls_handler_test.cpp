@@ -16,10 +16,12 @@
 #include "net/tcp_client.h"
 #include "net/tls_io_handler.h"
 #include "tests/support/real_server.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
 using interop::RealServer;
+using testsupport::ScopedEnv;
 
 // The certificates of this run, made once for all tests.
 const std::string& Certs() {
@@ -122,28 +124,6 @@ std::string Field(const std::string& line, int index) {
   for (int i = 0; i < index; ++i) from = line.find(' ', from) + 1;
   return line.substr(from, line.find(' ', from) - from);
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name(name) {
-    if (const char* old = std::getenv(name)) saved = old;
-    if (value.empty())
-      ::unsetenv(name);
-    else
-      ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved)
-      ::setenv(name, saved->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-
- private:
-  const char* name;
-  std::optional<std::string> saved;
-};
 
 TEST(TLSHandler, GetsWholeBodiesTwiceOnOneKeptConnection) {
   struct Case {
@@ -248,7 +228,9 @@ TEST(TLSHandler, TrustsTheCABundleOrTheStoreThatTheEnvironmentNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("CAFile ") + c.caFile + ", SSL_CERT_FILE " + c.certFile +
                  ", SSL_CERT_DIR " + c.certDir);
-    ScopedEnv certFile("SSL_CERT_FILE", *c.certFile ? Cert(c.certFile) : std::string());
+    // An empty name leaves SSL_CERT_FILE unset.
+    ScopedEnv certFile("SSL_CERT_FILE",
+                       *c.certFile ? std::optional<std::string>(Cert(c.certFile)) : std::nullopt);
     ScopedEnv certDir("SSL_CERT_DIR", Cert(c.certDir));
     TLSClient tls("127.0.0.1", server->Port(), *c.caFile ? Cert(c.caFile) : std::string());
     const auto refusal = TLSRefusal(tls);

@@ -16,10 +16,11 @@ void SandboxTest::SetUp() {
   root = fs::temp_directory_path() / ("qd-road-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(root);
   fs::create_directories(root / "Registry");
-  ::setenv("QD_ROOT", root.c_str(), 1);
+  rootVariable.emplace("QD_ROOT", root.string());
 }
 
 void SandboxTest::TearDown() {
+  rootVariable.reset();
   fs::remove_all(root);
 }
 

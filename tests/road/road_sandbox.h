@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+
+#include "tests/support/scoped_env.h"
 
 namespace road {
 
@@ -21,6 +24,8 @@ class SandboxTest : public testing::Test {
   fs::path keyFolder(const std::string& hive, const std::string& path = "") const;
 
   fs::path root;
+  // QD_ROOT names the root during the test and gets its old value back after.
+  std::optional<testsupport::ScopedEnv> rootVariable;
 };
 
 void WriteBytes(const fs::path& path, const std::string& bytes);

@@ -17,7 +17,9 @@
 
 #include "tests/support/real_server.h"
 #include "tests/support/road_fixture.h"
+#include "tests/support/road_sandbox.h"
 #include "tests/support/script_server.h"
+#include "tests/support/signed_set.h"
 
 namespace {
 
@@ -27,14 +29,13 @@ using interop::RandomBytes;
 using interop::ReadFile;
 using interop::RealServer;
 using interop::Response;
-using interop::Scramble;
+using interop::RoadSandbox;
+using interop::UpdateFiles;
 using interop::WriteFile;
 using interop::ZipOf;
 using testsupport::Script;
-using testsupport::ScriptServer;
 
 const std::string updateList = "upd-2026-12-11\r\n#\r\n#\r\nusual#11.12.2026#signed data\r\n";
-const std::string oldDatabase = "the database installed before\n";
 const std::string notSigned =
     "box error \"Error\" \"The update is not signed by the publisher. Nothing was installed.\" "
     "-> ok";
@@ -117,143 +118,81 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return files;
 }
 
-struct Measured {
-  int exitCode = -1;
-  std::string out;
-  long peakKiB = 0;
-};
-
-// Runs the program without DISPLAY and with the environment given, under
-// GNU time, which reports the program's own peak resident memory (a child
-// of this test process would count the test's memory too).
-Measured RunMeasured(const std::string& program, const std::vector<std::string>& env,
-                     const std::string& cwd, const std::string& dir) {
-  std::vector<std::string> args = {"-f", "%M", "-o", dir + "/peak", "env", "-u", "DISPLAY"};
-  args.insert(args.end(), env.begin(), env.end());
-  args.push_back(program);
-  const auto run = interop::RunProgram("/usr/bin/time", args, dir, cwd);
-  Measured m{run.exitCode, run.out, 0};
-  const std::string peak = ReadFile(dir + "/peak");
-  if (!peak.empty()) m.peakKiB = std::stol(peak);
-  return m;
-}
-
 class SignedRoadTest : public testing::TestWithParam<SignedCase> {
  protected:
   void SetUp() override {
-    scratch = interop::ScratchDir(std::string("signed_road_") + GetParam().name);
-    root = scratch + "/root";
-    work = root + "/work";
-    const std::string source = std::getenv("QD_TEST_SOURCE_DIR");
-    ASSERT_EQ(std::system(("bash " + source + "/scripts/make_sample_root.sh " + root).c_str()), 0);
-    fs::create_directories(work);
-    WriteFile(root + "/Windows/System32/qdztempl.dll", oldDatabase);
+    ASSERT_TRUE(road.Made());
     // A package and its database from an earlier update stay in the working
     // folder; a refused update must leave them as they are.
-    WriteFile(work + "/qd.zip", "the package of the update before");
-    WriteFile(work + "/qd.upd", "the database of the update before");
+    WriteFile(road.Work() + "/qd.zip", "the package of the update before");
+    WriteFile(road.Work() + "/qd.upd", "the database of the update before");
   }
 
-  std::string keyFile(const std::string& name) const {
-    return std::string(QD_TEST_KEYS) + "/" + name + ".pem";
+  // The set signed by the row's key, then damaged as the row says.
+  UpdateFiles signedSet(const std::string& zip) const {
+    const SignedCase& c = GetParam();
+    interop::SignedSetBuilder builder(road.Scratch());
+    builder.Serial(serial).Package(zip).List(updateList);
+    if (c.damage == Damage::OtherKey) builder.Key("other");
+    if (c.damage == Damage::SecondKey) builder.Key("second");
+    if (c.damage == Damage::WrongHashLine) builder.PackageHashOf(zip + "x");
+    UpdateFiles set = builder.Build();
+    switch (c.damage) {
+      case Damage::PackageByte:
+        (*set.package)[zip.size() / 2] ^= 0x01;
+        break;
+      case Damage::ListByte:
+        (*set.list)[3] ^= 0x20;
+        break;
+      case Damage::ManifestByte: {
+        // A digit of the serial: still a manifest, no longer the signed one.
+        char& digit = (*set.manifest)[27];
+        digit = digit == '9' ? '8' : '9';
+        break;
+      }
+      case Damage::SignatureByte:
+        (*set.signature)[set.signature->size() - 5] ^= 0x01;
+        break;
+      case Damage::ManifestOverBound:
+        // A valid manifest padded past its bound is refused for its size alone.
+        set.manifest->resize(4097, '\n');
+        break;
+      case Damage::SignatureOverBound:
+        set.signature->resize(513, '\0');
+        break;
+      default:
+        break;
+    }
+    return set;
   }
 
-  // A package written by Info-ZIP's zip holding the database.
-  std::string package() {
-    const std::string dir = scratch + "/zip_src";
-    WriteFile(dir + "/qd.upd", Database());
-    const auto run =
-        interop::RunProgram("zip", {"-q", "-X", "../package.zip", "qd.upd"}, scratch, dir);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    return ReadFile(scratch + "/package.zip");
-  }
-
-  // The signature that `openssl dgst -sha256 -sign` makes of text.
-  std::string sign(const std::string& text, const std::string& key) {
-    WriteFile(scratch + "/to_sign", text);
-    const auto run = interop::RunProgram(
-        "openssl", {"dgst", "-sha256", "-sign", keyFile(key), "-out", "signed.sig", "to_sign"},
-        scratch, scratch);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    return ReadFile(scratch + "/signed.sig");
-  }
-
-  std::string sha256(const std::string& bytes) {
-    WriteFile(scratch + "/to_hash", bytes);
-    const auto run =
-        interop::RunProgram("openssl", {"dgst", "-sha256", "-r", "to_hash"}, scratch, scratch);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    return run.out.substr(0, 64);
-  }
-
-  std::string scratch, root, work;
-};
-
-TEST_P(SignedRoadTest, Road) {
-  const SignedCase& c = GetParam();
-  std::string zip = package();
-  std::string list = updateList;
-  const std::string zipHash = c.damage == Damage::WrongHashLine ? sha256(zip + "x") : sha256(zip);
-  std::string manifest = "qdupdate-manifest 1\nserial " + serial + "\nfile qd.zip " +
-                         std::to_string(zip.size()) + " sha256 " + zipHash + "\nfile newupd.dat " +
-                         std::to_string(list.size()) + " sha256 " + sha256(list) + "\n";
-  std::string signature = sign(manifest, c.damage == Damage::OtherKey    ? "other"
-                                         : c.damage == Damage::SecondKey ? "second"
-                                                                         : "first");
-  switch (c.damage) {
-    case Damage::PackageByte:
-      zip[zip.size() / 2] ^= 0x01;
-      break;
-    case Damage::ListByte:
-      list[3] ^= 0x20;
-      break;
-    case Damage::ManifestByte:
-      // A digit of the serial: still a manifest, no longer the signed one.
-      manifest[27] = manifest[27] == '9' ? '8' : '9';
-      break;
-    case Damage::SignatureByte:
-      signature[signature.size() - 5] ^= 0x01;
-      break;
-    case Damage::ManifestOverBound:
-      // A valid manifest padded past its bound is refused for its size alone.
-      manifest.resize(4097, '\n');
-      break;
-    case Damage::SignatureOverBound:
-      signature.resize(513, '\0');
-      break;
-    default:
-      break;
-  }
-
-  std::unique_ptr<RealServer> nginx, squid;
-  std::unique_ptr<ScriptServer> scripted;
-  std::string base;
-  std::string proxyDef;
-  if (c.server == Server::Nginx || c.server == Server::Squid) {
-    nginx = interop::StartRoadServer(scratch, c.https);
-    ASSERT_TRUE(nginx && nginx->Port() != 0);
-    const std::string www = nginx->Www() + "/signed";
-    if (c.damage != Damage::ManifestMissing && c.damage != Damage::ManifestServerError)
-      WriteFile(www + "/qd.manifest", manifest);
-    if (c.damage != Damage::SignatureMissing) WriteFile(www + "/qd.manifest.sig", signature);
-    if (c.damage != Damage::PackageMissing) WriteFile(www + "/qd.zip", zip);
-    WriteFile(www + "/newupd.dat", list);
-    base = c.https ? nginx->HttpsUrl("/signed") : nginx->Url("/signed");
-    if (c.damage == Damage::ManifestServerError) {
+  // nginx (with squid in front of it) holding the set, or a scripted server
+  // built from it; the base URL, or empty when a server did not start.
+  std::string serve(UpdateFiles set) {
+    const SignedCase& c = GetParam();
+    if (c.server == Server::Nginx || c.server == Server::Squid) {
+      nginx = road.StartNginx(c.https);
+      if (!nginx) return "";
+      if (c.damage == Damage::ManifestMissing || c.damage == Damage::ManifestServerError)
+        set.manifest.reset();
+      if (c.damage == Damage::SignatureMissing) set.signature.reset();
+      if (c.damage == Damage::PackageMissing) set.package.reset();
+      RoadSandbox::Publish(*nginx, "/signed", set);
       // A folder where the manifest should be: nginx answers with a
       // redirect to it, then 403 for its listing.
-      fs::create_directories(www + "/qd.manifest");
+      if (c.damage == Damage::ManifestServerError)
+        fs::create_directories(nginx->Www() + "/signed/qd.manifest");
+      if (c.server == Server::Squid) {
+        squid = road.StartSquid();
+        if (!squid) return "";
+        road.WriteProxyDef(RoadSandbox::ProxyDefFor(*squid));
+      }
+      return c.https ? nginx->HttpsUrl("/signed") : nginx->Url("/signed");
     }
-    if (c.server == Server::Squid) {
-      squid = std::make_unique<RealServer>("squid", scratch + "/squid",
-                                           std::vector<std::string>{"updater", "pa:ss word"});
-      ASSERT_NE(squid->Port(), 0);
-      proxyDef = "1\r\n1\r\n127.0.0.1\r\n" + std::to_string(squid->Port()) + "\r\n$" +
-                 Scramble("updater") + "\r\n$" + Scramble("pa:ss word") + "\r\n";
-    }
-  } else {
     const std::string huge(static_cast<size_t>(excess), 'x');
     const std::string untilClose = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    const std::string &manifest = *set.manifest, &signature = *set.signature, &zip = *set.package,
+                      &list = *set.list;
     std::vector<Script> sessions;
     if (c.server == Server::MissingThenGood) {
       sessions.push_back(Script().Send(Response("404 Not Found", "none")).ReadUntilClosed());
@@ -276,29 +215,53 @@ TEST_P(SignedRoadTest, Road) {
                                      huge)
                                .ReadUntilClosed());
     }
-    scripted = std::make_unique<ScriptServer>(sessions);
-    base = "http://127.0.0.1:" + std::to_string(scripted->Port());
+    return road.Serve(sessions);
   }
-  if (!proxyDef.empty()) WriteFile(root + "/proxy.def", proxyDef);
-  const std::string serialFile =
-      root + "/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk/UpdateSerial";
-  if (c.storedSerial) WriteFile(serialFile, *c.storedSerial);
 
-  const auto workBefore = Snapshot(work);
-  const auto systemBefore = Snapshot(root + "/Windows");
-  const auto registryBefore = Snapshot(root + "/Registry");
+  // What squid saw: the requests by name with the user, or over https the
+  // tunnels alone.
+  void checkProxyLog(const std::string& base) const {
+    if (squid && GetParam().https) {
+      // One tunnel or more, and nothing of the requests inside them.
+      const std::string line = "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater ";
+      const auto log = RoadSandbox::AccessLog(*squid, line);
+      EXPECT_NE(log.find(line), std::string::npos) << log;
+      EXPECT_EQ(log.find("GET "), std::string::npos) << log;
+    } else if (squid) {
+      for (const char* name : {"qd.manifest ", "qd.manifest.sig ", "qd.zip ", "newupd.dat "}) {
+        const std::string line = "GET " + base + "/" + name + "updater ";
+        const auto log = RoadSandbox::AccessLog(*squid, line);
+        EXPECT_NE(log.find(line), std::string::npos) << name << log;
+      }
+    }
+  }
 
-  const std::string program =
-      std::string(std::getenv("QD_TEST_BINARY_DIR")) + "/tests/signed_road/qdupdate_signed";
+  RoadSandbox road{std::string("signed_road_") + GetParam().name};
+  RealServer* nginx = nullptr;
+  RealServer* squid = nullptr;
+};
+
+TEST_P(SignedRoadTest, Road) {
+  const SignedCase& c = GetParam();
+  const std::string zip = ZipOf({{"qd.upd", Database()}}, road.Scratch());
+  const std::string base = serve(signedSet(zip));
+  ASSERT_FALSE(base.empty());
+  if (c.storedSerial) WriteFile(road.Value("UpdateSerial"), *c.storedSerial);
+
+  const auto workBefore = Snapshot(road.Work());
+  const auto systemBefore = Snapshot(road.Root() + "/Windows");
+  const auto registryBefore = Snapshot(road.Root() + "/Registry");
+
   std::string script = c.installs ? "click UpdateForm.Button2; click CopyForm.Button2; answer ok"
                                   : "click UpdateForm.Button2; answer ok";
   if (c.server == Server::MissingThenGood)
     script = "click UpdateForm.Button2; answer ok; " + script;
-  const auto run = RunMeasured(
-      program,
-      {"QD_ROOT=" + root, "QD_UPDATE_URL=" + base, "QD_READ_TIMEOUT_MS=2000",
-       "SSL_CERT_FILE=" + scratch + "/certs/ca.pem", "QD_UI=headless", "QD_UI_SCRIPT=" + script},
-      work, scratch);
+  const auto run = road.Run({.program = interop::SignedQdupdatePath(),
+                             .base = base,
+                             .readTimeoutMs = 2000,
+                             .trustTestCa = true,
+                             .env = {"QD_UI=headless", "QD_UI_SCRIPT=" + script},
+                             .measured = true});
   const std::string& out = run.out;
   EXPECT_EQ(run.exitCode, 0) << out;
   EXPECT_NE(out.find(c.box), std::string::npos) << out;
@@ -316,36 +279,23 @@ TEST_P(SignedRoadTest, Road) {
   if (c.server == Server::MissingThenGood) {
     EXPECT_LT(out.find(notSigned), out.find(installed)) << out;
   }
-  const std::string registryKey = root + "/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk";
   if (c.installs) {
     EXPECT_NE(out.find(copyFormShown), std::string::npos) << out;
-    EXPECT_TRUE(ReadFile(root + "/Windows/System32/qdztempl.dll") == Database());
-    EXPECT_TRUE(ReadFile(work + "/qd.zip") == zip);
-    EXPECT_TRUE(ReadFile(work + "/qd.upd") == Database());
-    EXPECT_EQ(ReadFile(registryKey + "/CurrentUpdate"), std::string("upd-2026-12-11\0", 15));
-    const auto after = Snapshot(registryKey);
+    EXPECT_TRUE(ReadFile(road.DatabaseFile()) == Database());
+    EXPECT_TRUE(ReadFile(road.Work() + "/qd.zip") == zip);
+    EXPECT_TRUE(ReadFile(road.Work() + "/qd.upd") == Database());
+    EXPECT_EQ(ReadFile(road.Value("CurrentUpdate")), std::string("upd-2026-12-11\0", 15));
+    const auto after = Snapshot(road.Key());
     EXPECT_EQ(after.at("UpdateSerial"), serial + std::string(1, '\0') + "|type=1");
   } else {
     EXPECT_EQ(out.find(copyFormShown), std::string::npos) << out;
     // The main dialog stays open until the script ends.
     EXPECT_EQ(out.find("form UpdateForm closed"), out.rfind("form UpdateForm closed")) << out;
-    EXPECT_EQ(Snapshot(work), workBefore);
-    EXPECT_EQ(Snapshot(root + "/Windows"), systemBefore);
-    EXPECT_EQ(Snapshot(root + "/Registry"), registryBefore);
+    EXPECT_EQ(Snapshot(road.Work()), workBefore);
+    EXPECT_EQ(Snapshot(road.Root() + "/Windows"), systemBefore);
+    EXPECT_EQ(Snapshot(road.Root() + "/Registry"), registryBefore);
   }
-  if (squid && c.https) {
-    // One tunnel or more, and nothing of the requests inside them.
-    const std::string line = "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater ";
-    const auto log = interop::LogWith(squid->Dir() + "/access.log", line);
-    EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_EQ(log.find("GET "), std::string::npos) << log;
-  } else if (squid) {
-    for (const char* name : {"qd.manifest ", "qd.manifest.sig ", "qd.zip ", "newupd.dat "}) {
-      const std::string line = "GET " + base + "/" + name + "updater ";
-      const auto log = interop::LogWith(squid->Dir() + "/access.log", line);
-      EXPECT_NE(log.find(line), std::string::npos) << name << log;
-    }
-  }
+  checkProxyLog(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,7 @@
 
 #include "tests/support/real_server.h"
 #include "tests/support/road_fixture.h"
+#include "tests/support/road_sandbox.h"
 #include "tests/support/script_server.h"
 
 namespace {
@@ -35,43 +36,33 @@ using testsupport::ScriptServer;
 
 const std::string updateId = "upd-2026-12-12";
 const std::string updateList = updateId + "\r\n#\r\n#\r\nusual#12.12.2026#fresh data\r\n";
-const std::string oldDatabase = "the database installed before\n";
+using interop::oldDatabase;
 
 std::string Database() {
   return RandomBytes(150000, 45);
 }
 
-// A sandbox root with the product's key, a working folder and the old
-// database in the system folder.
-struct Sandbox {
-  explicit Sandbox(const std::string& name) {
-    scratch = interop::ScratchDir("hostile_" + name);
-    root = scratch + "/root";
-    work = root + "/work";
-    const std::string source = std::getenv("QD_TEST_SOURCE_DIR");
-    EXPECT_EQ(std::system(("bash " + source + "/scripts/make_sample_root.sh " + root).c_str()), 0);
-    fs::create_directories(work);
-    WriteFile(system() + "/qdztempl.dll", oldDatabase);
+// A sandbox for one row, with the program run in it.
+struct Sandbox : interop::RoadSandbox {
+  explicit Sandbox(const std::string& name) : RoadSandbox("hostile_" + name) {
+    EXPECT_TRUE(Made());
+    scratch = Scratch();
+    root = Root();
+    work = Work();
   }
-  std::string system() const { return root + "/Windows/System32"; }
-  std::string key() const { return root + "/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk"; }
-  std::string installed() const { return ReadFile(system() + "/qdztempl.dll"); }
+  std::string system() const { return System(); }
+  std::string key() const { return Key(); }
+  std::string installed() const { return ReadFile(DatabaseFile()); }
   std::string registry() const {
-    return fs::exists(key() + "/CurrentUpdate") ? ReadFile(key() + "/CurrentUpdate") : "(none)";
+    return fs::exists(Value("CurrentUpdate")) ? ReadFile(Value("CurrentUpdate")) : "(none)";
   }
   // The program (or the given copy of it) run in cwd with the arguments.
-  interop::Run Run(const std::string& base, const std::vector<std::string>& args,
-                   const std::string& cwd = "", const std::string& program = "") const {
-    std::vector<std::string> all = {
-        "-u",
-        "DISPLAY",
-        "QD_ROOT=" + root,
-        "QD_UPDATE_URL=" + base,
-        "QD_READ_TIMEOUT_MS=5000",
-        program.empty() ? std::string(std::getenv("QD_TEST_BINARY_DIR")) + "/app/qdupdate"
-                        : program};
-    all.insert(all.end(), args.begin(), args.end());
-    return interop::RunProgram("env", all, scratch, cwd.empty() ? work : cwd);
+  interop::ProgramResult Run(const std::string& base, const std::vector<std::string>& args,
+                             const std::string& cwd = "", const std::string& program = "") const {
+    return RoadSandbox::Run({.program = program.empty() ? interop::QdupdatePath() : program,
+                             .base = base,
+                             .args = args,
+                             .cwd = cwd});
   }
   std::string scratch, root, work;
 };
@@ -148,7 +139,7 @@ bool HasLine(const std::vector<std::string>& texts, const std::string& line) {
 TEST(HostileRoad, EntriesNamedLikeTheUpdatersOwnFilesAreSkipped) {
   Sandbox box("own_files");
   const std::string program = box.work + "/qdupdate";
-  fs::copy_file(std::string(std::getenv("QD_TEST_BINARY_DIR")) + "/app/qdupdate", program);
+  fs::copy_file(interop::QdupdatePath(), program);
   const std::string programBytes = ReadFile(program);
   const std::string log = box.work + "/update.log";
   WriteFile(log, "earlier line\n");

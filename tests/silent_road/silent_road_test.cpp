@@ -24,26 +24,28 @@
 #include "platform/run_lock.h"
 #include "tests/support/real_server.h"
 #include "tests/support/road_fixture.h"
+#include "tests/support/road_sandbox.h"
 #include "tests/support/script_server.h"
+#include "tests/support/signed_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using interop::CountLines;
+using interop::oldDatabase;
+using interop::ProgramRun;
 using interop::RandomBytes;
 using interop::ReadFile;
 using interop::RealServer;
 using interop::Response;
-using interop::Scramble;
+using interop::RoadSandbox;
 using interop::WriteFile;
 using interop::ZipOf;
 using testsupport::Script;
-using testsupport::ScriptServer;
 
 const std::string updateList = "upd-2026-12-10\r\n#\r\n#\r\nusual#10.12.2026#fresh data\r\n";
 const std::string updateId = "upd-2026-12-10";
 const std::string registryValue = updateId + std::string(1, '\0');
-const std::string oldDatabase = "the database installed before\n";
 const std::string installedText = "Database update has been successfully completed";
 const std::string cantConnect = "Can't connect to server";
 
@@ -70,8 +72,14 @@ std::vector<std::string> LogTexts(const std::string& log) {
 
 // Puts the package and the update list on the web server.
 void Publish(const RealServer& nginx, const std::string& package) {
-  WriteFile(nginx.Www() + "/qd.zip", package);
-  WriteFile(nginx.Www() + "/newupd.dat", updateList);
+  RoadSandbox::Publish(nginx, "", {.package = package, .list = updateList});
+}
+
+// The unsigned program run with arguments against base.
+ProgramRun Silent(const std::string& base, const std::vector<std::string>& args,
+                  bool trustTestCa = false) {
+  return {
+      .program = interop::QdupdatePath(), .base = base, .trustTestCa = trustTestCa, .args = args};
 }
 
 enum class Server { Nginx, NginxTLS, Refused, CutShort };
@@ -100,107 +108,67 @@ void PrintTo(const SilentCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class SilentRoad {
- public:
-  explicit SilentRoad(const std::string& name) {
-    scratch = interop::ScratchDir("silent_" + name);
-    root = scratch + "/root";
-    work = root + "/work";
-    const std::string source = std::getenv("QD_TEST_SOURCE_DIR");
-    EXPECT_EQ(std::system(("bash " + source + "/scripts/make_sample_root.sh " + root).c_str()), 0);
-    fs::create_directories(work);
-    WriteFile(system() + "/qdztempl.dll", oldDatabase);
-  }
-  std::string system() const { return root + "/Windows/System32"; }
-  std::string key() const { return root + "/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk"; }
-  std::string registryFile() const { return key() + "/CurrentUpdate"; }
-  std::string logFile() const { return scratch + "/run.log"; }
-  // The program trusts the system's store, which OpenSSL takes from
-  // SSL_CERT_FILE: the test CA when trusted names it, else a missing file.
-  std::vector<std::string> env(const std::string& base, const std::string& trusted = "") const {
-    return {"-u",
-            "DISPLAY",
-            "QD_ROOT=" + root,
-            "QD_UPDATE_URL=" + base,
-            "QD_READ_TIMEOUT_MS=5000",
-            "SSL_CERT_FILE=" + (trusted.empty() ? scratch + "/none" : trusted),
-            std::string(std::getenv("QD_TEST_BINARY_DIR")) + "/app/qdupdate"};
-  }
-  interop::Run run(const std::string& base, const std::vector<std::string>& args,
-                   const std::string& trusted = "") const {
-    auto all = env(base, trusted);
-    all.insert(all.end(), args.begin(), args.end());
-    return interop::RunProgram("env", all, scratch, work);
-  }
-  std::string scratch, root, work;
-};
+class SilentRoadTest : public ::testing::TestWithParam<SilentCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(road.Made()); }
 
-class SilentRoadTest : public ::testing::TestWithParam<SilentCase> {};
+  std::string package() const {
+    switch (GetParam().package) {
+      case Package::Good:
+        return ZipOf({{"qd.upd", Database()}, {"notes.txt", "read me\r\n"}}, road.Scratch());
+      case Package::WithoutDatabase:
+        return ZipOf({{"notes.txt", "read me\r\n"}}, road.Scratch());
+      case Package::NotZip:
+        return std::string(5000, 'x');
+      case Package::None:
+        break;
+    }
+    return "";
+  }
 
-TEST_P(SilentRoadTest, Run) {
-  const SilentCase& c = GetParam();
-  SilentRoad road(c.name);
-  std::string package;
-  switch (c.package) {
-    case Package::Good:
-      package = ZipOf({{"qd.upd", Database()}, {"notes.txt", "read me\r\n"}}, road.scratch);
-      break;
-    case Package::WithoutDatabase:
-      package = ZipOf({{"notes.txt", "read me\r\n"}}, road.scratch);
-      break;
-    case Package::NotZip:
-      package = std::string(5000, 'x');
-      break;
-    case Package::None:
-      break;
+  // Starts the row's server with the package on it; the base URL, or empty
+  // when the server did not start.
+  std::string serve(const std::string& package) {
+    const SilentCase& c = GetParam();
+    switch (c.server) {
+      case Server::Nginx:
+      case Server::NginxTLS: {
+        const bool https = c.server == Server::NginxTLS;
+        nginx = road.StartNginx(https);
+        if (!nginx) return "";
+        RoadSandbox::Publish(
+            *nginx, "",
+            {.package = c.package != Package::None ? std::optional(package) : std::nullopt,
+             .list = updateList});
+        return https ? nginx->HttpsUrl("") : nginx->Url("");
+      }
+      case Server::Refused:
+        return "http://127.0.0.1:1";
+      case Server::CutShort:
+        // The list arrives whole; the package's head promises all of it, a
+        // tenth arrives and the server closes.
+        return road.Serve(
+            {Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
+             Script()
+                 .ReadHead()
+                 .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
+                       "\r\n\r\n" + package.substr(0, package.size() / 10))
+                 .Close()});
+    }
+    return "";
   }
-  std::unique_ptr<RealServer> nginx;
-  std::unique_ptr<ScriptServer> scripted;
-  std::string base, trusted;
-  switch (c.server) {
-    case Server::Nginx:
-    case Server::NginxTLS:
-      nginx = interop::StartRoadServer(road.scratch, c.server == Server::NginxTLS);
-      ASSERT_TRUE(nginx && nginx->Port() != 0);
-      if (c.server == Server::NginxTLS && !c.untrusted) trusted = road.scratch + "/certs/ca.pem";
-      if (c.package != Package::None) WriteFile(nginx->Www() + "/qd.zip", package);
-      WriteFile(nginx->Www() + "/newupd.dat", updateList);
-      base = c.server == Server::NginxTLS ? nginx->HttpsUrl("") : nginx->Url("");
-      break;
-    case Server::Refused:
-      base = "http://127.0.0.1:1";
-      break;
-    case Server::CutShort:
-      // The list arrives whole; the package's head promises all of it, a
-      // tenth arrives and the server closes.
-      scripted = std::make_unique<ScriptServer>(std::vector<Script>{
-          Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
-          Script()
-              .ReadHead()
-              .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
-                    "\r\n\r\n" + package.substr(0, package.size() / 10))
-              .Close()});
-      base = "http://127.0.0.1:" + std::to_string(scripted->Port());
-      break;
-  }
-  if (c.stored) WriteFile(road.registryFile(), *c.stored);
-  if (c.removeKey) fs::remove_all(road.key());
-  // A log that exists already is appended to, never truncated.
-  WriteFile(road.logFile(), "earlier line\n");
-  auto args = c.args;
-  if (!args.empty() && args[0] != "--bogus") {
-    args.push_back("--log");
-    args.push_back(road.logFile());
-  }
-  const auto run = road.run(base, args, trusted);
-  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
 
-  const std::string log = ReadFile(road.logFile());
-  ASSERT_EQ(log.rfind("earlier line\n", 0), 0u) << log;
-  if (c.exitCode == 2) {
-    EXPECT_EQ(log, "earlier line\n");
-    EXPECT_NE(run.err.find("bad command line"), std::string::npos) << run.err;
-  } else {
+  // The log's lines in order, the last one the exit code; or, for a bad
+  // command line, the log untouched and the complaint on standard error.
+  void checkLog(const interop::ProgramResult& run) const {
+    const SilentCase& c = GetParam();
+    const std::string log = ReadFile(road.LogFile());
+    ASSERT_EQ(log.rfind("earlier line\n", 0), 0u) << log;
+    if (c.exitCode == 2) {
+      EXPECT_EQ(log, "earlier line\n");
+      EXPECT_NE(run.err.find("bad command line"), std::string::npos) << run.err;
+      return;
+    }
     const auto texts = LogTexts(log.substr(13));
     size_t at = 0;
     for (const auto& line : c.lines) {
@@ -213,25 +181,49 @@ TEST_P(SilentRoadTest, Run) {
     EXPECT_EQ(run.err, "");
   }
 
-  const std::string database = ReadFile(road.system() + "/qdztempl.dll");
-  if (c.result == Result::NewDatabase)
-    EXPECT_TRUE(database == Database()) << "installed database differs";
-  else
-    EXPECT_TRUE(database == oldDatabase) << "the old database changed";
-  size_t files = 0;
-  for (const auto& e : fs::directory_iterator(road.system())) files += e.is_regular_file();
-  EXPECT_EQ(files, 1u);
-  if (c.registry)
-    EXPECT_EQ(ReadFile(road.registryFile()), *c.registry);
-  else
-    EXPECT_FALSE(fs::exists(road.registryFile()));
-  EXPECT_FALSE(fs::exists(road.key() + "/UpdateSerial"));
-  if (nginx && c.packageRequests) {
-    const auto access = interop::LogWith(nginx->Dir() + "/access.log", "/qd.zip HTTP/1.1\"",
-                                         static_cast<size_t>(*c.packageRequests));
-    EXPECT_EQ(CountLines(access, "/qd.zip HTTP/1.1\""), static_cast<size_t>(*c.packageRequests))
-        << access;
+  // The system folder, the registry values and the package requests.
+  void checkResults() const {
+    const SilentCase& c = GetParam();
+    const std::string database = ReadFile(road.DatabaseFile());
+    if (c.result == Result::NewDatabase)
+      EXPECT_TRUE(database == Database()) << "installed database differs";
+    else
+      EXPECT_TRUE(database == oldDatabase) << "the old database changed";
+    EXPECT_EQ(road.SystemFiles(), 1u);
+    if (c.registry)
+      EXPECT_EQ(ReadFile(road.Value("CurrentUpdate")), *c.registry);
+    else
+      EXPECT_FALSE(fs::exists(road.Value("CurrentUpdate")));
+    EXPECT_FALSE(fs::exists(road.Value("UpdateSerial")));
+    if (nginx && c.packageRequests) {
+      const std::string line = "/qd.zip HTTP/1.1\"";
+      const auto count = static_cast<size_t>(*c.packageRequests);
+      const auto access = RoadSandbox::AccessLog(*nginx, line, count);
+      EXPECT_EQ(CountLines(access, line), count) << access;
+    }
   }
+
+  RoadSandbox road{std::string("silent_") + GetParam().name};
+  RealServer* nginx = nullptr;
+};
+
+TEST_P(SilentRoadTest, Run) {
+  const SilentCase& c = GetParam();
+  const std::string base = serve(package());
+  ASSERT_FALSE(base.empty());
+  if (c.stored) WriteFile(road.Value("CurrentUpdate"), *c.stored);
+  if (c.removeKey) fs::remove_all(road.Key());
+  // A log that exists already is appended to, never truncated.
+  WriteFile(road.LogFile(), "earlier line\n");
+  auto args = c.args;
+  if (!args.empty() && args[0] != "--bogus") {
+    args.push_back("--log");
+    args.push_back(road.LogFile());
+  }
+  const auto run = road.Run(Silent(base, args, c.server == Server::NginxTLS && !c.untrusted));
+  EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+  checkLog(run);
+  checkResults();
 }
 
 const std::string oldId = std::string("upd-2026-11-01") + '\0';
@@ -352,86 +344,88 @@ INSTANTIATE_TEST_SUITE_P(
 // folder) is not another run: the run exits 40 with the cause, asks the
 // server for nothing and changes nothing.
 TEST(SilentLock, LockThatCannotBeMadeExits40) {
-  SilentRoad road("no_lock");
-  RealServer nginx("nginx", road.scratch + "/nginx");
-  ASSERT_NE(nginx.Port(), 0);
-  Publish(nginx, ZipOf({{"qd.upd", Database()}}, road.scratch));
-  fs::create_directories(road.work + "/qdupdate.lock");
-  const auto run = road.run(nginx.Url(""), {"--silent", "--log", road.logFile()});
+  RoadSandbox road("silent_no_lock");
+  ASSERT_TRUE(road.Made());
+  RealServer* nginx = road.StartNginx();
+  ASSERT_TRUE(nginx);
+  Publish(*nginx, ZipOf({{"qd.upd", Database()}}, road.Scratch()));
+  fs::create_directories(road.Work() + "/qdupdate.lock");
+  const auto run = road.Run(Silent(nginx->Url(""), {"--silent", "--log", road.LogFile()}));
   EXPECT_EQ(run.exitCode, 40) << run.out << run.err;
-  const auto texts = LogTexts(ReadFile(road.logFile()));
+  const auto texts = LogTexts(ReadFile(road.LogFile()));
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_EQ(texts[1], "Cannot lock the working folder: cannot open " + road.work +
+  EXPECT_EQ(texts[1], "Cannot lock the working folder: cannot open " + road.Work() +
                           "/qdupdate.lock: Is a directory");
   EXPECT_EQ(texts[2], "exit 40");
-  EXPECT_EQ(CountLines(ReadFile(nginx.Dir() + "/access.log"), "GET"), 0u);
-  EXPECT_EQ(ReadFile(road.system() + "/qdztempl.dll"), oldDatabase);
+  EXPECT_EQ(CountLines(ReadFile(nginx->Dir() + "/access.log"), "GET"), 0u);
+  EXPECT_EQ(ReadFile(road.DatabaseFile()), oldDatabase);
 }
 
 // While another process holds the working folder's lock, --silent exits 50
 // at once and asks the server for nothing; --check takes no lock.
 TEST(SilentLock, SecondRunExitsBusy) {
-  SilentRoad road("busy");
-  RealServer nginx("nginx", road.scratch + "/nginx");
-  ASSERT_NE(nginx.Port(), 0);
-  Publish(nginx, ZipOf({{"qd.upd", Database()}}, road.scratch));
-  auto held = platform::TryLockFolder(road.work);
+  RoadSandbox road("silent_busy");
+  ASSERT_TRUE(road.Made());
+  RealServer* nginx = road.StartNginx();
+  ASSERT_TRUE(nginx);
+  Publish(*nginx, ZipOf({{"qd.upd", Database()}}, road.Scratch()));
+  auto held = platform::TryLockFolder(road.Work());
   ASSERT_TRUE(held);
-  const auto busy = road.run(nginx.Url(""), {"--silent", "--log", road.logFile()});
+  const auto busy = road.Run(Silent(nginx->Url(""), {"--silent", "--log", road.LogFile()}));
   EXPECT_EQ(busy.exitCode, 50) << busy.err;
-  const auto texts = LogTexts(ReadFile(road.logFile()));
+  const auto texts = LogTexts(ReadFile(road.LogFile()));
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[1], "Another update is running");
   EXPECT_EQ(texts[2], "exit 50");
-  EXPECT_EQ(CountLines(ReadFile(nginx.Dir() + "/access.log"), "GET"), 0u);
-  EXPECT_EQ(road.run(nginx.Url(""), {"--check"}).exitCode, 10);
+  EXPECT_EQ(CountLines(ReadFile(nginx->Dir() + "/access.log"), "GET"), 0u);
+  EXPECT_EQ(road.Run(Silent(nginx->Url(""), {"--check"})).exitCode, 10);
   held.reset();
-  const auto after = road.run(nginx.Url(""), {"--silent"});
+  const auto after = road.Run(Silent(nginx->Url(""), {"--silent"}));
   EXPECT_EQ(after.exitCode, 0) << after.err;
-  EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == Database());
+  EXPECT_TRUE(ReadFile(road.DatabaseFile()) == Database());
 }
 
 // Two runs started together: the first stalls in its download, the second
 // exits 50; the first is then killed with SIGKILL, which leaves the old
 // database whole and no stale lock, and a third run installs.
 TEST(SilentLock, KilledRunLeavesNoLockAndNoHalfDatabase) {
-  SilentRoad road("killed");
-  const std::string package = ZipOf({{"qd.upd", Database()}}, road.scratch);
-  ScriptServer stalling(std::vector<Script>{
-      Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
-      Script()
-          .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
-                "\r\n\r\n" + package.substr(0, package.size() / 2))
-          .Pause(10000)});
-  const std::string stallBase = "http://127.0.0.1:" + std::to_string(stalling.Port());
-  std::string command = "cd '" + road.work + "' && env";
-  for (const auto& word : road.env(stallBase)) command += " '" + word + "'";
-  command += " --silent --log '" + road.logFile() + "' >/dev/null 2>&1 & echo $! > '" +
-             road.scratch + "/pid'";
+  RoadSandbox road("silent_killed");
+  ASSERT_TRUE(road.Made());
+  const std::string package = ZipOf({{"qd.upd", Database()}}, road.Scratch());
+  const std::string stallBase =
+      road.Serve({Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
+                  Script()
+                      .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
+                            "\r\n\r\n" + package.substr(0, package.size() / 2))
+                      .Pause(10000)});
+  std::string command = "cd '" + road.Work() + "' && env";
+  for (const auto& word : road.EnvWords(Silent(stallBase, {"--silent", "--log", road.LogFile()})))
+    command += " '" + word + "'";
+  command += " >/dev/null 2>&1 & echo $! > '" + road.Scratch() + "/pid'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   // The first run has started its download once its log says so.
   for (int i = 0;
-       i < 200 && ReadFile(road.logFile()).find("downloading the package") == std::string::npos;
+       i < 200 && ReadFile(road.LogFile()).find("downloading the package") == std::string::npos;
        ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_NE(ReadFile(road.logFile()).find("downloading the package"), std::string::npos);
+  ASSERT_NE(ReadFile(road.LogFile()).find("downloading the package"), std::string::npos);
 
-  const auto second = road.run(stallBase, {"--silent"});
+  const auto second = road.Run(Silent(stallBase, {"--silent"}));
   EXPECT_EQ(second.exitCode, 50);
-  const std::string pid = ReadFile(road.scratch + "/pid");
+  const std::string pid = ReadFile(road.Scratch() + "/pid");
   ASSERT_EQ(std::system(("kill -9 " + pid).c_str()), 0);
   for (int i = 0; i < 200 && std::system(("kill -0 " + pid + " 2>/dev/null").c_str()) == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == oldDatabase);
-  EXPECT_FALSE(fs::exists(road.registryFile()));
+  EXPECT_TRUE(ReadFile(road.DatabaseFile()) == oldDatabase);
+  EXPECT_FALSE(fs::exists(road.Value("CurrentUpdate")));
 
-  RealServer nginx("nginx", road.scratch + "/nginx");
-  ASSERT_NE(nginx.Port(), 0);
-  Publish(nginx, package);
-  const auto third = road.run(nginx.Url(""), {"--silent"});
+  RealServer* nginx = road.StartNginx();
+  ASSERT_TRUE(nginx);
+  Publish(*nginx, package);
+  const auto third = road.Run(Silent(nginx->Url(""), {"--silent"}));
   EXPECT_EQ(third.exitCode, 0) << third.err;
-  EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == Database());
-  EXPECT_EQ(ReadFile(road.registryFile()), registryValue);
+  EXPECT_TRUE(ReadFile(road.DatabaseFile()) == Database());
+  EXPECT_EQ(ReadFile(road.Value("CurrentUpdate")), registryValue);
 }
 
 // On a terminal the download shows one line rewritten in place: the percent
@@ -466,9 +460,10 @@ class SilentProgressTest : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(SilentProgressTest, LineOnTerminal) {
   const ProgressCase& c = GetParam();
-  SilentRoad road(std::string("progress_") + c.name);
+  RoadSandbox road(std::string("silent_progress_") + c.name);
+  ASSERT_TRUE(road.Made());
   const std::string database = RandomBytes(c.databaseSize, 44);
-  const std::string package = ZipOf({{"qd.upd", database}}, road.scratch);
+  const std::string package = ZipOf({{"qd.upd", database}}, road.Scratch());
   std::string response;
   if (c.chunked) {
     response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -482,18 +477,16 @@ TEST_P(SilentProgressTest, LineOnTerminal) {
   } else {
     response = Response("200 OK", package);
   }
-  ScriptServer server(
-      std::vector<Script>{Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
-                          Script().Send(response).ReadUntilClosed(),
-                          Script().Send(Response("200 OK", updateList)).ReadUntilClosed()});
+  const std::string base =
+      road.Serve({Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
+                  Script().Send(response).ReadUntilClosed(),
+                  Script().Send(Response("200 OK", updateList)).ReadUntilClosed()});
   std::string command = "exec env";
-  for (const auto& word : road.env("http://127.0.0.1:" + std::to_string(server.Port())))
-    command += " '" + word + "'";
-  command += " --silent";
+  for (const auto& word : road.EnvWords(Silent(base, {"--silent"}))) command += " '" + word + "'";
   const auto run =
-      interop::RunProgram("script", {"-qec", command, "/dev/null"}, road.scratch, road.work);
+      interop::RunProgram("script", {"-qec", command, "/dev/null"}, road.Scratch(), road.Work());
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == database);
+  EXPECT_TRUE(ReadFile(road.DatabaseFile()) == database);
 
   const auto texts = ProgressTexts(run.out);
   ASSERT_FALSE(texts.empty()) << run.out;
@@ -550,56 +543,38 @@ INSTANTIATE_TEST_SUITE_P(Silent, SilentProgressTest,
                                            ProgressCase{"chunked", true, 200000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#ifdef QD_SIGNED_PROGRAM
 // With a key built in: the signed manifest decides. --check answers 10 and
 // then, once --silent installed serial 7, 0; a stored serial above the
 // server's exits 30 without asking for the package.
 TEST(SilentSigned, ManifestSerialDecides) {
-  SilentRoad road("signed");
-  RealServer nginx("nginx", road.scratch + "/nginx");
-  ASSERT_NE(nginx.Port(), 0);
-  const std::string zip = ZipOf({{"qd.upd", Database()}}, road.scratch);
-  auto openssl = [&](const std::vector<std::string>& args) {
-    const auto run = interop::RunProgram("openssl", args, road.scratch, road.scratch);
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    return run.out;
-  };
-  auto sha256 = [&](const std::string& bytes) {
-    WriteFile(road.scratch + "/to_hash", bytes);
-    return openssl({"dgst", "-sha256", "-r", "to_hash"}).substr(0, 64);
-  };
-  const std::string manifest = "qdupdate-manifest 1\nserial 7\nfile qd.zip " +
-                               std::to_string(zip.size()) + " sha256 " + sha256(zip) +
-                               "\nfile newupd.dat " + std::to_string(updateList.size()) +
-                               " sha256 " + sha256(updateList) + "\n";
-  WriteFile(road.scratch + "/to_sign", manifest);
-  openssl({"dgst", "-sha256", "-sign", std::string(QD_TEST_KEYS) + "/first.pem", "-out",
-           "signed.sig", "to_sign"});
-  WriteFile(nginx.Www() + "/qd.manifest", manifest);
-  WriteFile(nginx.Www() + "/qd.manifest.sig", ReadFile(road.scratch + "/signed.sig"));
-  Publish(nginx, zip);
+  RoadSandbox road("silent_signed");
+  ASSERT_TRUE(road.Made());
+  RealServer* nginx = road.StartNginx();
+  ASSERT_TRUE(nginx);
+  const std::string zip = ZipOf({{"qd.upd", Database()}}, road.Scratch());
+  RoadSandbox::Publish(
+      *nginx, "",
+      interop::SignedSetBuilder(road.Scratch()).Serial("7").Package(zip).List(updateList).Build());
   auto run = [&](const std::string& mode) {
-    auto all = road.env(nginx.Url(""));
-    all.back() = QD_SIGNED_PROGRAM;
-    all.push_back(mode);
-    return interop::RunProgram("env", all, road.scratch, road.work).exitCode;
+    auto signedRun = Silent(nginx->Url(""), {mode});
+    signedRun.program = interop::SignedQdupdatePath();
+    return road.Run(signedRun).exitCode;
   };
   auto packageRequests = [&] {
     const std::string line = "/qd.zip HTTP/1.1\"";
-    return CountLines(interop::LogWith(nginx.Dir() + "/access.log", line), line);
+    return CountLines(RoadSandbox::AccessLog(*nginx, line), line);
   };
   EXPECT_EQ(run("--check"), 10);
   EXPECT_EQ(run("--silent"), 0);
-  EXPECT_TRUE(ReadFile(road.system() + "/qdztempl.dll") == Database());
-  EXPECT_EQ(ReadFile(road.key() + "/UpdateSerial"), std::string("7") + '\0');
+  EXPECT_TRUE(ReadFile(road.DatabaseFile()) == Database());
+  EXPECT_EQ(ReadFile(road.Value("UpdateSerial")), std::string("7") + '\0');
   EXPECT_EQ(run("--check"), 0);
   EXPECT_EQ(run("--silent"), 0);
   EXPECT_EQ(packageRequests(), 1u);
-  WriteFile(road.key() + "/UpdateSerial", "9");
+  WriteFile(road.Value("UpdateSerial"), "9");
   EXPECT_EQ(run("--silent"), 30);
   EXPECT_EQ(packageRequests(), 1u);
-  EXPECT_EQ(ReadFile(road.key() + "/UpdateSerial"), "9");
+  EXPECT_EQ(ReadFile(road.Value("UpdateSerial")), "9");
 }
-#endif
 
 }  // namespace

@@ -16,25 +16,26 @@
 
 #include "tests/support/real_server.h"
 #include "tests/support/road_fixture.h"
+#include "tests/support/road_sandbox.h"
 #include "tests/support/script_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using interop::CountLines;
+using interop::oldDatabase;
 using interop::RandomBytes;
 using interop::ReadFile;
 using interop::RealServer;
 using interop::Response;
+using interop::RoadSandbox;
 using interop::Scramble;
 using interop::WriteFile;
 using interop::ZipOf;
 using testsupport::Script;
-using testsupport::ScriptServer;
 
 const std::string updateList = "upd-2026-12-10\r\n#\r\n#\r\nusual#10.12.2026#fresh data\r\n";
 const std::string updateId = "upd-2026-12-10";
-const std::string oldDatabase = "the database installed before\n";
 const std::string cantConnect = "box plain \"qdupdate\" \"Can't connect to server\" -> ok";
 const std::string installed =
     "box plain \"qdupdate\" \"Database update has been successfully completed\" -> ok";
@@ -127,27 +128,15 @@ const std::string successScript = "click UpdateForm.Button2; click CopyForm.Butt
 
 class UpdateRoadTest : public ::testing::TestWithParam<RoadCase> {
  protected:
-  void SetUp() override {
-    scratch = interop::ScratchDir(std::string("road_") + GetParam().name);
-    root = scratch + "/root";
-    work = root + "/work";
-    const std::string source = std::getenv("QD_TEST_SOURCE_DIR");
-    ASSERT_EQ(std::system(("bash " + source + "/scripts/make_sample_root.sh " + root).c_str()), 0);
-    fs::create_directories(work);
-    WriteFile(system() + "/qdztempl.dll", oldDatabase);
-  }
+  void SetUp() override { ASSERT_TRUE(road.Made()); }
 
-  std::string system() const { return root + "/Windows/System32"; }
-  std::string registryFile() const {
-    return root + "/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk/CurrentUpdate";
-  }
-
-  std::string packageRandomBytes(const RoadCase& c) {
+  std::string packageBytes() const {
+    const RoadCase& c = GetParam();
     switch (c.package) {
       case Package::Good:
-        return ZipOf({{"qd.upd", Database(c.size)}, {"notes.txt", "read me\r\n"}}, scratch);
+        return ZipOf({{"qd.upd", Database(c.size)}, {"notes.txt", "read me\r\n"}}, road.Scratch());
       case Package::WithoutDatabase:
-        return ZipOf({{"notes.txt", "read me\r\n"}}, scratch);
+        return ZipOf({{"notes.txt", "read me\r\n"}}, road.Scratch());
       case Package::NotZip:
         return RandomBytes(c.size, 7);
       case Package::None:
@@ -156,182 +145,196 @@ class UpdateRoadTest : public ::testing::TestWithParam<RoadCase> {
     return "";
   }
 
-  std::string scratch, root, work;
+  // Starts the row's server with the package on it and writes its
+  // proxy.def; the base URL, or empty when a server did not start.
+  std::string serve(const std::string& package) {
+    const RoadCase& c = GetParam();
+    std::string proxyDef = c.proxyDef;
+    std::string base;
+    switch (c.server) {
+      case Server::Nginx:
+      case Server::Squid:
+        nginx = road.StartNginx(c.https);
+        if (!nginx) return "";
+        RoadSandbox::Publish(
+            *nginx, c.prefix,
+            {.package = c.package != Package::None ? std::optional(package) : std::nullopt,
+             .list = updateList});
+        base = c.https ? nginx->HttpsUrl(c.prefix) : nginx->Url(c.prefix);
+        if (c.server == Server::Squid) {
+          squid = road.StartSquid();
+          if (!squid) return "";
+          const auto at = proxyDef.find("{SQUID}");
+          proxyDef.replace(at, 7, std::to_string(squid->Port()));
+        }
+        break;
+      case Server::Refused:
+        // Nothing listens on port 1 of the loopback address.
+        base = "http://127.0.0.1:1";
+        break;
+      case Server::UnknownHost:
+        base = "http://no-such-host.invalid";
+        break;
+      case Server::FullQueue:
+        // Connects to this listener get no answer, like a server behind a
+        // firewall that drops packets; the connect limit ends the wait.
+        fullQueue = std::make_unique<testsupport::FullListener>();
+        base = "http://127.0.0.1:" + std::to_string(fullQueue->Port());
+        break;
+      case Server::BrokenChunk:
+      case Server::BadLength: {
+        // A tenth of the package arrives as one chunk, followed by a line
+        // that is no chunk size; or the whole package under a length that
+        // does not fit the field.
+        const std::string head =
+            c.server == Server::BrokenChunk
+                ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      IntToHex(package.size() / 10) + "\r\n" +
+                      package.substr(0, package.size() / 10) + "\r\nnot a size\r\n" +
+                      package.substr(package.size() / 10)
+                : "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n" + package;
+        base = road.Serve({Script().Send(head).ReadUntilClosed()});
+        break;
+      }
+      case Server::Stall:
+      case Server::CutShort: {
+        // The head promises the whole package; a tenth of it arrives, then
+        // the server stops sending, or closes.
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
+                           "\r\n\r\n" + package.substr(0, package.size() / 10);
+        Script s;
+        s.ReadHead().Send(head);
+        if (c.server == Server::Stall)
+          s.Pause(3000);
+        else
+          s.Close();
+        base = road.Serve({s});
+        break;
+      }
+      case Server::ListFailsOnce:
+        base =
+            road.Serve({Script().Send(Response("200 OK", package, true)).ReadUntilClosed(),
+                        Script().Send(Response("404 Not Found", "no list", true)).ReadUntilClosed(),
+                        Script().Send(Response("200 OK", package, true)).ReadUntilClosed(),
+                        Script().Send(Response("200 OK", updateList, true)).ReadUntilClosed()});
+        break;
+    }
+    if (!proxyDef.empty()) road.WriteProxyDef(proxyDef);
+    return base;
+  }
+
+  // The records in order, the texts that must not occur, and the gauge.
+  void checkRecords(const std::string& out) const {
+    const RoadCase& c = GetParam();
+    size_t at = 0;
+    for (const auto& record : c.records) {
+      const size_t found = out.find(record, at);
+      EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << record << "\n" << out;
+      if (found != std::string::npos) at = found + record.size();
+    }
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+    for (const auto& text : c.absent)
+      EXPECT_EQ(out.find(text), std::string::npos) << text << "\n" << out;
+
+    const auto gauges = GaugeValues(out);
+    if (!c.gaugeUnchecked && !c.lastGauge) {
+      EXPECT_TRUE(gauges.empty()) << out;
+    } else if (!c.gaugeUnchecked) {
+      ASSERT_FALSE(gauges.empty()) << out;
+      EXPECT_EQ(gauges.back(), *c.lastGauge) << out;
+      for (size_t i = 1; i < gauges.size(); ++i) EXPECT_GT(gauges[i], gauges[i - 1]) << out;
+    }
+  }
+
+  // The unpacked database, the installed one, and the registry value.
+  void checkFiles() const {
+    const RoadCase& c = GetParam();
+    const std::string unpacked = road.Work() + "/qd.upd";
+    EXPECT_EQ(fs::exists(unpacked), c.unpacked);
+    if (c.unpacked && c.package == Package::Good) {
+      EXPECT_TRUE(ReadFile(unpacked) == Database(c.size));
+    }
+    switch (c.result) {
+      case Result::NewDatabase:
+        EXPECT_TRUE(ReadFile(road.DatabaseFile()) == Database(c.size))
+            << "installed database differs";
+        break;
+      case Result::OldDatabase:
+        EXPECT_EQ(ReadFile(road.DatabaseFile()), oldDatabase);
+        break;
+      case Result::NoDatabase:
+        EXPECT_FALSE(fs::exists(road.DatabaseFile()));
+        break;
+    }
+    // The copy leaves no temporary file beside the database.
+    if (fs::exists(road.System())) {
+      EXPECT_EQ(road.SystemFiles(), c.result == Result::NoDatabase ? 0u : 1u);
+    }
+    if (c.registry) {
+      EXPECT_EQ(ReadFile(road.Value("CurrentUpdate")), *c.registry);
+    } else {
+      EXPECT_FALSE(fs::exists(road.Value("CurrentUpdate")));
+    }
+  }
+
+  // The requests that reached nginx, and what squid saw of them.
+  void checkServerLogs(const std::string& base) const {
+    const RoadCase& c = GetParam();
+    if (nginx && c.packageRequests) {
+      const std::string line = "/qd.zip HTTP/1.1\"";
+      const auto count = static_cast<size_t>(*c.packageRequests);
+      const auto log = RoadSandbox::AccessLog(*nginx, line, count);
+      EXPECT_EQ(CountLines(log, line), count) << log;
+    }
+    // Without a key built in, no manifest is ever asked for.
+    if (nginx) {
+      const auto log = ReadFile(nginx->Dir() + "/access.log");
+      EXPECT_EQ(CountLines(log, "qd.manifest"), 0u) << log;
+    }
+    if (squid) {
+      // Over https squid sees the tunnel's CONNECT with the user, and
+      // nothing of the requests inside it.
+      const std::string line =
+          c.https ? "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater "
+                  : "GET " + base + "/qd.zip updater ";
+      const auto log = RoadSandbox::AccessLog(*squid, line);
+      EXPECT_GE(CountLines(log, line), 1u) << log;
+      // A tunnel shows in squid's log as its CONNECT alone: nothing of what
+      // travels inside it, not even the package's name.
+      if (c.https) {
+        EXPECT_EQ(CountLines(log, "qd.zip"), 0u) << log;
+      } else {
+        EXPECT_EQ(CountLines(log, line), 1u) << log;
+      }
+    }
+  }
+
+  RoadSandbox road{std::string("road_") + GetParam().name};
+  RealServer* nginx = nullptr;
+  RealServer* squid = nullptr;
+  std::unique_ptr<testsupport::FullListener> fullQueue;
 };
 
 TEST_P(UpdateRoadTest, Road) {
   const RoadCase& c = GetParam();
-  const std::string package = packageRandomBytes(c);
-  std::unique_ptr<RealServer> nginx, squid;
-  std::unique_ptr<ScriptServer> scripted;
-  std::unique_ptr<testsupport::FullListener> fullQueue;
-  std::string base;
-  std::string proxyDef = c.proxyDef;
-  switch (c.server) {
-    case Server::Nginx:
-    case Server::Squid:
-      nginx = interop::StartRoadServer(scratch, c.https);
-      ASSERT_TRUE(nginx && nginx->Port() != 0);
-      if (c.package != Package::None) WriteFile(nginx->Www() + c.prefix + "/qd.zip", package);
-      WriteFile(nginx->Www() + c.prefix + "/newupd.dat", updateList);
-      base = c.https ? nginx->HttpsUrl(c.prefix) : nginx->Url(c.prefix);
-      if (c.server == Server::Squid) {
-        squid = std::make_unique<RealServer>("squid", scratch + "/squid",
-                                             std::vector<std::string>{"updater", "pa:ss word"});
-        ASSERT_NE(squid->Port(), 0);
-        const auto at = proxyDef.find("{SQUID}");
-        proxyDef.replace(at, 7, std::to_string(squid->Port()));
-      }
-      break;
-    case Server::Refused:
-      // Nothing listens on port 1 of the loopback address.
-      base = "http://127.0.0.1:1";
-      break;
-    case Server::UnknownHost:
-      base = "http://no-such-host.invalid";
-      break;
-    case Server::FullQueue:
-      // Connects to this listener get no answer, like a server behind a
-      // firewall that drops packets; the connect limit ends the wait.
-      fullQueue = std::make_unique<testsupport::FullListener>();
-      base = "http://127.0.0.1:" + std::to_string(fullQueue->Port());
-      break;
-    case Server::BrokenChunk:
-    case Server::BadLength: {
-      // A tenth of the package arrives as one chunk, followed by a line
-      // that is no chunk size; or the whole package under a length that
-      // does not fit the field.
-      const std::string head =
-          c.server == Server::BrokenChunk
-              ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                    IntToHex(package.size() / 10) + "\r\n" +
-                    package.substr(0, package.size() / 10) + "\r\nnot a size\r\n" +
-                    package.substr(package.size() / 10)
-              : "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n" + package;
-      scripted = std::make_unique<ScriptServer>(Script().Send(head).ReadUntilClosed());
-      base = "http://127.0.0.1:" + std::to_string(scripted->Port());
-      break;
-    }
-    case Server::Stall:
-    case Server::CutShort: {
-      // The head promises the whole package; a tenth of it arrives, then the
-      // server stops sending, or closes.
-      std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
-                         "\r\n\r\n" + package.substr(0, package.size() / 10);
-      Script s;
-      s.ReadHead().Send(head);
-      if (c.server == Server::Stall)
-        s.Pause(3000);
-      else
-        s.Close();
-      scripted = std::make_unique<ScriptServer>(s);
-      base = "http://127.0.0.1:" + std::to_string(scripted->Port());
-      break;
-    }
-    case Server::ListFailsOnce:
-      scripted = std::make_unique<ScriptServer>(std::vector<Script>{
-          Script().Send(Response("200 OK", package, true)).ReadUntilClosed(),
-          Script().Send(Response("404 Not Found", "no list", true)).ReadUntilClosed(),
-          Script().Send(Response("200 OK", package, true)).ReadUntilClosed(),
-          Script().Send(Response("200 OK", updateList, true)).ReadUntilClosed()});
-      base = "http://127.0.0.1:" + std::to_string(scripted->Port());
-      break;
-  }
-  if (!proxyDef.empty()) WriteFile(root + "/proxy.def", proxyDef);
-  if (c.removeKey) fs::remove_all(root + "/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk");
-  if (c.removeSystemFolder) fs::remove_all(system());
+  const std::string base = serve(packageBytes());
+  ASSERT_FALSE(base.empty());
+  if (c.removeKey) fs::remove_all(road.Key());
+  if (c.removeSystemFolder) fs::remove_all(road.System());
 
-  const std::string program = std::string(std::getenv("QD_TEST_BINARY_DIR")) + "/app/qdupdate";
-  // The connect limit is the built-in one but where no connect is ever
-  // answered: there one second shows that the limit ends the wait.
-  const std::string connectLimit =
-      "QD_CONNECT_TIMEOUT_MS=" + std::string(c.server == Server::FullQueue ? "1000" : "");
-  // The program trusts the system's store, which OpenSSL takes from
-  // SSL_CERT_FILE when it is set: the test CA, or a file without any.
-  const std::string trusted =
-      "SSL_CERT_FILE=" + (c.https && !c.untrusted ? scratch + "/certs/ca.pem" : scratch + "/none");
-  const auto run = interop::RunProgram(
-      "env",
-      {"-u", "DISPLAY", "QD_ROOT=" + root, "QD_UPDATE_URL=" + base, "QD_READ_TIMEOUT_MS=300",
-       connectLimit, trusted, "QD_UI=headless", "QD_UI_SCRIPT=" + c.script, program},
-      scratch, work);
-  const std::string& out = run.out;
-  EXPECT_EQ(run.exitCode, 0) << out << run.err;
-
-  size_t at = 0;
-  for (const auto& record : c.records) {
-    const size_t found = out.find(record, at);
-    EXPECT_NE(found, std::string::npos) << "missing, or out of order: " << record << "\n" << out;
-    if (found != std::string::npos) at = found + record.size();
-  }
-  EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
-  for (const auto& text : c.absent)
-    EXPECT_EQ(out.find(text), std::string::npos) << text << "\n" << out;
-
-  const auto gauges = GaugeValues(out);
-  if (!c.gaugeUnchecked && !c.lastGauge) {
-    EXPECT_TRUE(gauges.empty()) << out;
-  } else if (!c.gaugeUnchecked) {
-    ASSERT_FALSE(gauges.empty()) << out;
-    EXPECT_EQ(gauges.back(), *c.lastGauge) << out;
-    for (size_t i = 1; i < gauges.size(); ++i) EXPECT_GT(gauges[i], gauges[i - 1]) << out;
-  }
-
-  EXPECT_EQ(fs::exists(work + "/qd.upd"), c.unpacked);
-  if (c.unpacked && c.package == Package::Good) {
-    EXPECT_TRUE(ReadFile(work + "/qd.upd") == Database(c.size));
-  }
-  const std::string database = system() + "/qdztempl.dll";
-  switch (c.result) {
-    case Result::NewDatabase:
-      EXPECT_TRUE(ReadFile(database) == Database(c.size)) << "installed database differs";
-      break;
-    case Result::OldDatabase:
-      EXPECT_EQ(ReadFile(database), oldDatabase);
-      break;
-    case Result::NoDatabase:
-      EXPECT_FALSE(fs::exists(database));
-      break;
-  }
-  // The copy leaves no temporary file beside the database.
-  if (fs::exists(system())) {
-    size_t files = 0;
-    for (const auto& e : fs::directory_iterator(system())) files += e.is_regular_file();
-    EXPECT_EQ(files, c.result == Result::NoDatabase ? 0u : 1u);
-  }
-  if (c.registry) {
-    EXPECT_EQ(ReadFile(registryFile()), *c.registry);
-  } else {
-    EXPECT_FALSE(fs::exists(registryFile()));
-  }
-
-  if (nginx && c.packageRequests) {
-    const auto log = interop::LogWith(nginx->Dir() + "/access.log", "/qd.zip HTTP/1.1\"",
-                                      static_cast<size_t>(*c.packageRequests));
-    EXPECT_EQ(CountLines(log, "/qd.zip HTTP/1.1\""), static_cast<size_t>(*c.packageRequests))
-        << log;
-  }
-  // Without a key built in, no manifest is ever asked for.
-  if (nginx) {
-    const auto log = ReadFile(nginx->Dir() + "/access.log");
-    EXPECT_EQ(CountLines(log, "qd.manifest"), 0u) << log;
-  }
-  if (squid) {
-    // Over https squid sees the tunnel's CONNECT with the user, and nothing
-    // of the requests inside it.
-    const std::string line =
-        c.https ? "CONNECT 127.0.0.1:" + std::to_string(nginx->Port()) + " updater "
-                : "GET " + base + "/qd.zip updater ";
-    const auto log = interop::LogWith(squid->Dir() + "/access.log", line);
-    EXPECT_GE(CountLines(log, line), 1u) << log;
-    // A tunnel shows in squid's log as its CONNECT alone: nothing of what
-    // travels inside it, not even the package's name.
-    if (c.https) {
-      EXPECT_EQ(CountLines(log, "qd.zip"), 0u) << log;
-    } else {
-      EXPECT_EQ(CountLines(log, line), 1u) << log;
-    }
-  }
+  const auto run = road.Run(
+      {.program = interop::QdupdatePath(),
+       .base = base,
+       .readTimeoutMs = 300,
+       .trustTestCa = c.https && !c.untrusted,
+       // The connect limit is the built-in one but where no connect is ever
+       // answered: there one second shows that the limit ends the wait.
+       .env = {"QD_CONNECT_TIMEOUT_MS=" + std::string(c.server == Server::FullQueue ? "1000" : ""),
+               "QD_UI=headless", "QD_UI_SCRIPT=" + c.script}});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  checkRecords(run.out);
+  checkFiles();
+  checkServerLogs(base);
 }
 
 const std::string squidProxyDef = "1\r\n1\r\n127.0.0.1\r\n{SQUID}\r\n$" + Scramble("updater") +
@@ -565,8 +568,8 @@ INSTANTIATE_TEST_SUITE_P(
             .unpacked = true,
             .lastGauge = 50,
         },
-        // Past the redirect maximum the package is empty, and opening it is
-        // the archiver's error, which the application shows.
+        // A package request that reaches the redirect maximum has failed:
+        // no empty package is written and nothing is unpacked.
         RoadCase{
             .name = "redirect_loop",
             .server = Server::Nginx,
@@ -574,8 +577,8 @@ INSTANTIATE_TEST_SUITE_P(
             .size = 215000,
             .prefix = "/loop",
             .script = failureScript,
-            .records = {damaged},
-            .absent = {copyFormShown, cantConnect},
+            .records = {cantConnect},
+            .absent = {copyFormShown, damaged},
             .result = Result::OldDatabase,
             .packageRequests = 15,
         },
