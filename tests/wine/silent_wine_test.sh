@@ -160,6 +160,34 @@ if grep -q $'\r' "$log"; then fail "the log has CR bytes"; fi
 runs="$(grep -c ' run started$' "$log" || true)"
 [[ "$runs" == 5 ]] || fail "the log holds $runs runs, expected 5"
 
+# A scheduled task starts in the system folder: there the program refuses
+# to run (exit 2, a message that names /dir) and writes nothing; /dir names
+# the working folder, and the forced run installs there.
+system_dir="$(qd_wine_system_dir "$arch")"
+files_before="$(find "$system_dir" -maxdepth 1 | wc -l)"
+set +e
+(cd "$system_dir" && exec env QD_UPDATE_URL="http://127.0.0.1:$port" LANG="$QD_WINE_LANG" LC_ALL= \
+  LC_CTYPE= timeout 120 "$QD_WINE_LOADER" "$exe" /silent >"$work/in_system.out" 2>"$work/in_system.err")
+status=$?
+set -e
+[[ "$status" == 2 ]] || fail "in the system folder: exit code $status, expected 2"
+grep -q -- '--dir' "$work/in_system.err" || fail "in the system folder: no word of --dir"
+[[ "$(find "$system_dir" -maxdepth 1 | wc -l)" == "$files_before" ]] ||
+  fail "the refused run wrote into the system folder"
+dir_win="$(qd_wine_path "$cwd")"
+set +e
+(cd "$system_dir" && exec env QD_UPDATE_URL="http://127.0.0.1:$port" LANG="$QD_WINE_LANG" LC_ALL= \
+  LC_CTYPE= timeout 120 "$QD_WINE_LOADER" "$exe" /silent /force /dir "$dir_win" /log dir.log \
+  >"$work/with_dir.out" 2>"$work/with_dir.err")
+status=$?
+set -e
+[[ "$status" == 0 ]] || fail "with /dir: exit code $status, expected 0"
+has_lines "$cwd/dir.log" "qdupdate silent run started" "installing" \
+  "Database update has been successfully completed" "exit 0"
+[[ -e "$cwd/qd.zip" ]] || fail "with /dir: no qd.zip in the folder it names"
+[[ "$(find "$system_dir" -maxdepth 1 | wc -l)" == "$files_before" ]] ||
+  fail "the run with /dir wrote into the system folder"
+
 maps="$(grep -c MapNotify "$work/x_events.txt" || true)"
 [[ "$maps" == 0 ]] || fail "the unattended runs mapped $maps windows"
 
