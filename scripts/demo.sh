@@ -10,10 +10,10 @@
 # registry value are printed.
 #
 # Then the signed road: a throw-away key pair, the program built with its
-# public key (preset demo-signed: build-demo-signed), the sample set signed with qdsign and
-# installed; then the same set with one byte of qd.zip changed, which the
-# program refuses (a screenshot of the box under Xvfb), the installed database
-# untouched.
+# public key (preset demo-signed: build-demo-signed), the sample set signed
+# with qdsign and installed; then the same set with one byte of qd.zip
+# changed, which the program refuses (a screenshot of the box under Xvfb), the
+# installed database untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here="$PWD"
