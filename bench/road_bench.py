@@ -15,7 +15,6 @@ the small package and <= 0.75 x for the large one, that is ratios >= 2 and
 """
 
 import os
-import random
 import shutil
 import subprocess
 import sys
@@ -41,14 +40,8 @@ head -n 1 newupd.dat | tr -d '\r\n' >"$4"
 
 
 def make_site(www, size):
-    os.makedirs(www, exist_ok=True)
-    rnd = random.Random(size)
-    with zipfile.ZipFile(os.path.join(www, 'qd.zip'), 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('qd.upd', rnd.randbytes(size))
-    subprocess.run(['bash', os.path.join(SOURCE, 'scripts', 'make_sample_server.sh'),
-                    os.path.join(www, 'sample')], check=True)
-    shutil.move(os.path.join(www, 'sample', 'newupd.dat'), os.path.join(www, 'newupd.dat'))
-    shutil.rmtree(os.path.join(www, 'sample'))
+    subprocess.run(['bash', os.path.join(SOURCE, 'scripts', 'make_sample_server.sh'), www,
+                    str(size)], check=True)
 
 
 def make_root(root):

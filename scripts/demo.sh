@@ -10,10 +10,10 @@
 # registry value are printed.
 #
 # Then the signed road: a throw-away key pair, the program built with its
-# public key (in build-demo-signed), the sample set signed with qdsign and
-# installed; then the same set with one byte of qd.zip changed, which the
-# program refuses (a screenshot of the box under Xvfb), the installed database
-# untouched.
+# public key (preset demo-signed: build-demo-signed), the sample set signed
+# with qdsign and installed; then the same set with one byte of qd.zip
+# changed, which the program refuses (a screenshot of the box under Xvfb), the
+# installed database untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here="$PWD"
@@ -57,9 +57,8 @@ keys="$root/keys"
 mkdir -p "$keys"
 openssl ecparam -name prime256v1 -genkey -noout -out "$keys/key.pem"
 openssl ec -in "$keys/key.pem" -pubout -out "$keys/pub.pem" 2>/dev/null
-cmake -S "$here" -B "$here/build-demo-signed" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQD_BUILD_TESTS=OFF -DQD_UPDATE_PUBLIC_KEY="$keys/pub.pem" >/dev/null
-cmake --build "$here/build-demo-signed" -j"$(nproc)" --target qdupdate
+QD_PRESET=demo-signed QD_CONFIGURE="-DQD_UPDATE_PUBLIC_KEY=$keys/pub.pem" \
+  bash "$here/scripts/build.sh" qdupdate
 signed_program="$here/build-demo-signed/app/qdupdate"
 "$here/build-demo/tools/qdsign/qdsign" make --serial 2026121101 --key "$keys/key.pem" "$server/www"
 "$here/build-demo/tools/qdsign/qdsign" verify --pub "$keys/pub.pem" "$server/www"
@@ -74,19 +73,13 @@ fi
 serial="$root/Registry/HKEY_LOCAL_MACHINE/SOFTWARE/Talvesk/UpdateSerial"
 [[ -f "$serial" ]] && echo "demo: registry value UpdateSerial = \"$(tr -d '\0' <"$serial")\""
 before="$(sha256sum <"$database")"
-python3 - "$server/www/qd.zip" <<'PY'
-import sys
-p = sys.argv[1]
-b = bytearray(open(p, "rb").read())
-b[len(b) // 2] ^= 1
-open(p, "wb").write(bytes(b))
-PY
+bash "$here/scripts/flip_byte.sh" "$server/www/qd.zip"
 echo "demo: one byte of qd.zip changed on the server"
 "$here/build-demo/tools/qdsign/qdsign" verify --pub "$keys/pub.pem" "$server/www" || true
 if [[ -n "${DISPLAY:-}" ]]; then
   "$signed_program"
 else
-  bash "$here/scripts/xvfb_refusal.sh" "$root/shots-signed" "$signed_program"
+  bash "$here/scripts/xvfb_road.sh" --refused "$root/shots-signed" "$signed_program"
   echo "demo: the refusal under Xvfb: $root/shots-signed/5-refused.png"
 fi
 if [[ "$(sha256sum <"$database")" == "$before" ]]; then

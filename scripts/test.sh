@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, cross-builds for
-# Windows, runs the short fuzz runs and the threaded tests under
-# ThreadSanitizer, and runs every test. Ends with a line that says how many
-# tests were skipped and why, when any were.
+# Installs what is missing, checks the layout of the C and C++ files
+# (format.sh), builds with warnings as errors, cross-builds for Windows, runs
+# the short fuzz runs and the threaded tests under ThreadSanitizer, and runs
+# every test. Ends with a line that says how many tests were skipped and why,
+# when any were.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
+bash scripts/format.sh
 QD_PRESET=ci bash scripts/build.sh
 QD_WERROR=ON bash scripts/cross_build.sh
 for fuzz in scripts/fuzz_*.sh; do

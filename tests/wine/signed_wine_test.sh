@@ -34,7 +34,7 @@ run_case() {
   local name="$1" damage="$2" work="$workroot/$1"
   local www="$work/site/www"
   mkdir -p "$www" "$work/run/cwd"
-  bash "$here/make_update_site.sh" "$www"
+  bash "$here/../../scripts/make_sample_server.sh" "$www"
   {
     printf 'qdupdate-manifest 1\nserial %s\n' "$serial"
     for f in qd.zip newupd.dat; do
@@ -44,13 +44,7 @@ run_case() {
   } >"$www/qd.manifest"
   openssl dgst -sha256 -sign "$key" -out "$www/qd.manifest.sig" "$www/qd.manifest"
   if [[ "$damage" == package-byte ]]; then
-    python3 - "$www/qd.zip" <<'PY'
-import sys
-p = sys.argv[1]
-b = bytearray(open(p, "rb").read())
-b[len(b) // 2] ^= 1
-open(p, "wb").write(bytes(b))
-PY
+    bash "$here/../../scripts/flip_byte.sh" "$www/qd.zip"
   fi
   qd_wine_servers+=("$work/site")
   local port

@@ -55,7 +55,7 @@ xev -root -event substructure >"$work/x_events.txt" 2>/dev/null &
 watcher=$!
 
 mkdir -p "$work/site/www"
-bash "$here/make_update_site.sh" "$work/site/www"
+bash "$here/../../scripts/make_sample_server.sh" "$work/site/www"
 servers+=("$work/site")
 port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
 qd_wine_sample_list

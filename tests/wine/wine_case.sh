@@ -67,7 +67,7 @@ sys.stdout.buffer.write(bytes(((c ^ key[i % 16]) + 40) % 256 for i, c in enumera
 tls_site() {
   qd_wine_require_exe "$add_root"
   mkdir -p "$work/site/www"
-  bash "$here/make_update_site.sh" "$work/site/www"
+  bash "$here/../../scripts/make_sample_server.sh" "$work/site/www"
   bash "$here/../support/tls/make_certs.sh" "$work/certs" rsa
   qd_wine_servers+=("$work/site")
   port="$(bash "$here/../support/servers/start.sh" nginx-tls "$work/site" \
@@ -86,7 +86,7 @@ case "$server" in
   none) ;;
   site | empty)
     mkdir -p "$work/site/www"
-    [[ "$server" == site ]] && bash "$here/make_update_site.sh" "$work/site/www"
+    [[ "$server" == site ]] && bash "$here/../../scripts/make_sample_server.sh" "$work/site/www"
     qd_wine_servers+=("$work/site")
     port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
     url="http://127.0.0.1:$port"
@@ -109,7 +109,7 @@ case "$server" in
       trust_test_ca
     else
       mkdir -p "$work/site/www"
-      bash "$here/make_update_site.sh" "$work/site/www"
+      bash "$here/../../scripts/make_sample_server.sh" "$work/site/www"
       qd_wine_servers+=("$work/site")
       port="$(bash "$here/../support/servers/start.sh" http10 "$work/site")"
       url="http://127.0.0.1:$port"

@@ -44,7 +44,7 @@ qd_xvfb_start
 
 site="$work/site"
 mkdir -p "$site/www"
-bash "$here/make_update_site.sh" "$site/www"
+bash "$here/../../scripts/make_sample_server.sh" "$site/www"
 port="$(bash "$here/../support/servers/start.sh" http10 "$site")"
 qd_wine_sample_list
 qd_wine_clean_install "$arch"
