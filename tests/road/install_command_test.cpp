@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "app/copy_form.h"
-#include "app/update_engine.h"
 #include "app/shared_state.h"
+#include "app/update_engine.h"
 #include "app/update_form.h"
 #include "platform/registry.h"
 #include "tests/road/road_sandbox.h"
