@@ -75,6 +75,11 @@ void TUpdateForm::TGauge::PackageWork(TWorkMode mode, int64_t count) {
   if (form.gaugeAttached) form.httpWork(&form.http, mode, count);
 }
 
+void TUpdateForm::TGauge::Waiting() {
+  form.app.ProcessMessages();
+  if (form.downloading && !form.Form.Visible()) throw EDownloadAbandoned();
+}
+
 void TUpdateForm::httpWork(TNetComponent*, TWorkMode, int64_t AWorkCount) {
   const auto percent = static_cast<long>(static_cast<long double>(AWorkCount) *
                                          (1.0L / expectedPackageSize) * 100.0L);

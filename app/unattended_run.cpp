@@ -34,6 +34,9 @@ class TLogObserver : public TUpdateObserver {
   void PackageWork(TWorkMode, int64_t) override {
     if (platform::StopRequest() != 0) throw EStopRequested();
   }
+  void Waiting() override {
+    if (platform::StopRequest() != 0) throw EStopRequested();
+  }
   void PackageBody(int64_t length) override { log.StartDownload(length); }
   void PackageBytes(int64_t bytes) override { log.Downloaded(bytes); }
   void EntrySkipped(const AnsiString& name) override {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/bounded_body.h"
+#include "app/package_transfer.h"
 #include "app/proxy_settings.h"
 #include "app/shared_state.h"
 #include "app/signed_update.h"
@@ -27,53 +28,6 @@ AnsiString storedIdentifier() {
   while (!data.empty() && data.back() == '\0') data.pop_back();
   return data;
 }
-
-// Hands the package's transfer to the observer for as long as it lives: the
-// client's work events with the counts they carry, and each body's start and
-// bytes. A counted body starts with its length; one read until the server
-// closes starts without; a chunked body announces itself with a status text
-// once and arrives as one read per chunk, whose counts add up. The host's own
-// handlers are called after and come back when the transfer ends.
-class TPackageWatch {
- public:
-  TPackageWatch(TNetHTTP& http, TUpdateObserver& observer)
-      : begin(http.OnWorkBegin, chain(http, observer, http.OnWorkBegin)),
-        work(http.OnWork, chain(observer, http.OnWork)),
-        status(http.OnStatus, chain(observer, http.OnStatus)) {}
-
- private:
-  TWorkBeginEvent chain(TNetHTTP& http, TUpdateObserver& observer, TWorkBeginEvent next) {
-    return [this, &http, &observer, next](TNetComponent* sender, TWorkMode mode, int64_t max) {
-      if (mode == wkRead) {
-        readCount = 0;
-        const int64_t length = http.Response().ContentLength;
-        if (length > 0 || max == 0) observer.PackageBody(length > 0 ? length : 0);
-      }
-      if (next) next(sender, mode, max);
-    };
-  }
-  TWorkEvent chain(TUpdateObserver& observer, TWorkEvent next) {
-    return [this, &observer, next](TNetComponent* sender, TWorkMode mode, int64_t count) {
-      if (mode == wkRead) {
-        observer.PackageBytes(count - readCount);
-        readCount = count;
-      }
-      observer.PackageWork(mode, count);
-      if (next) next(sender, mode, count);
-    };
-  }
-  TNetStatusEvent chain(TUpdateObserver& observer, TNetStatusEvent next) {
-    return [&observer, next](TNetComponent* sender, TNetStatus st, const AnsiString& text) {
-      if (st == stText && text == "Chunk Started") observer.PackageBody(0);
-      if (next) next(sender, st, text);
-    };
-  }
-
-  int64_t readCount = 0;
-  TScopedValue<TWorkBeginEvent> begin;
-  TScopedValue<TWorkEvent> work;
-  TScopedValue<TNetStatusEvent> status;
-};
 
 // Which failure of a step the user is told about. On the signed road a file
 // that is missing, or longer than its bound, is as unsigned as one whose
@@ -117,14 +71,16 @@ AnsiString TUpdateEngine::fetch(const AnsiString& name, uint64_t limit) {
   return body.Take();
 }
 
-AnsiString TUpdateEngine::fetchPackage(uint64_t limit) {
-  TPackageWatch watch(http, observer);
-  // The unsigned road takes the package whatever its length, as the client
-  // reads any body; the signed one no further than the manifest's size.
-  if (limit != std::numeric_limits<uint64_t>::max()) return fetch("qd.zip", limit);
-  AnsiString package = http.GetString(base + "/qd.zip");
-  RequireFinalResponse(http);
-  return package;
+TPackageArrival TUpdateEngine::fetchPackage(uint64_t limit) {
+  TPackageHooks hooks;
+  hooks.Body = [this](int64_t length, int64_t offset) {
+    observer.PackageBody(length);
+    if (offset > 0) observer.PackageBytes(offset);
+  };
+  hooks.Work = [this](TWorkMode mode, int64_t count) { observer.PackageWork(mode, count); };
+  hooks.Bytes = [this](int64_t bytes) { observer.PackageBytes(bytes); };
+  hooks.Waiting = [this] { observer.Waiting(); };
+  return FetchPackage(http, base + "/qd.zip", limit, hooks);
 }
 
 void TUpdateEngine::fetchManifest() {
@@ -165,33 +121,43 @@ TUpdateOutcome TUpdateEngine::Download() {
     return guarded([this] {
       platform::DeleteFile("qd.zip");
       if (!checked) applyProxy();
-      const AnsiString package = fetchPackage(std::numeric_limits<uint64_t>::max());
-      // A failed write is not a failed connection: without a package file
+      // The unsigned road takes the package whatever its length, as the
+      // client reads any body.
+      fetchPackage(std::numeric_limits<uint64_t>::max());
+      // A failed rename is not a failed connection: without a package file
       // the archiver opens a new, empty archive and the install reports the
       // missing database.
-      platform::WriteFile("qd.zip", package);
+      platform::RenameFile(PackagePartName, "qd.zip");
       NewUpdateText.clear();
       observer.PackageDone();
       NewUpdateText = checked ? list : fetch("newupd.dat", MaxUpdateListSize);
     });
   }
-  AnsiString package;
   const TUpdateOutcome outcome = guarded([&] {
     if (!checked) {
       applyProxy();
       fetchManifest();
     }
-    package = fetchPackage(manifest.Package.Size);
-    CheckManifestFile(manifest.Package, package);
+    const TPackageArrival package = fetchPackage(manifest.Package.Size);
+    if (package.Size != manifest.Package.Size || package.Sha256 != manifest.Package.Sha256) {
+      throw EUpdateRefused(TUpdateResult::NotSigned);
+    }
     observer.PackageDone();
     list = fetch("newupd.dat", manifest.UpdateList.Size);
     CheckManifestFile(manifest.UpdateList, list);
   });
-  if (!outcome.Ok()) return outcome;
-  // A failed write leaves the step with the platform's error: unpacking
-  // whatever old package is still there would install bytes that were never
-  // checked.
-  platform::WriteFile("qd.zip", package);
+  if (!outcome.Ok()) {
+    // Nothing of a refused update stays; a part that broke off is kept for
+    // the next attempt to continue.
+    if (outcome.Result != TUpdateResult::CannotConnect) DiscardPackagePart();
+    return outcome;
+  }
+  // Only checked bytes become the package: a failed rename leaves the step
+  // with an error, as unpacking whatever old package is still there would
+  // install bytes that were never checked.
+  if (!platform::RenameFile(PackagePartName, "qd.zip")) {
+    throw EFCreateError("Cannot create file \"qd.zip\"");
+  }
   NewUpdateText = list;
   NewUpdateSerial = manifest.Serial;
   return outcome;

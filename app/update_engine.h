@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/package_transfer.h"
 #include "app/trusted_keys.h"
 #include "app/update_manifest.h"
 #include "app/update_observer.h"
@@ -70,7 +71,7 @@ class TUpdateEngine {
  private:
   void applyProxy();
   AnsiString fetch(const AnsiString& name, uint64_t limit);
-  AnsiString fetchPackage(uint64_t limit);
+  TPackageArrival fetchPackage(uint64_t limit);
   void fetchManifest();
   TUpdateOutcome guarded(const std::function<void()>& step) const;
 

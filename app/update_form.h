@@ -62,6 +62,9 @@ class TUpdateForm {
    public:
     explicit TGauge(TUpdateForm& form) : form(form) {}
     void PackageWork(TWorkMode mode, int64_t count) override;
+    // Between the attempts of a broken transfer the dialog stays alive, and
+    // closing it gives the download up.
+    void Waiting() override;
     void PackageDone() override { form.gaugeAttached = false; }
 
    private:

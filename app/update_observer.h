@@ -21,6 +21,10 @@ class TUpdateObserver {
   virtual void PackageBody(int64_t) {}
   // More bytes of the package's body arrived.
   virtual void PackageBytes(int64_t) {}
+  // The engine waits before it tries a broken transfer again; called every
+  // few tens of milliseconds meanwhile. The host may raise an exception here
+  // to give up.
+  virtual void Waiting() {}
   // The package arrived and passed its checks; the update list comes next.
   virtual void PackageDone() {}
   // The package's entry of this name was not unpacked: it would have

@@ -21,6 +21,9 @@ FileFailure ReadFile(const AnsiString& path, AnsiString& content);
 // Replaces the file's content.
 FileFailure WriteFile(const AnsiString& path, std::string_view data);
 bool DeleteFile(const AnsiString& path);
+// Gives the file source the name dest in one step, replacing a file of that
+// name; false when that fails (and then both are as they were).
+bool RenameFile(const AnsiString& source, const AnsiString& dest);
 // Copies source to dest; with failIfExists an existing dest is kept and the
 // call fails.
 bool CopyFile(const AnsiString& source, const AnsiString& dest, bool failIfExists);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/posix/descriptor_io.h"
 #include "platform/posix/native_path.h"
@@ -38,6 +39,10 @@ FileFailure ReadFile(const AnsiString& path, AnsiString& data) {
   }
   ::close(fd);
   return FileFailure::None;
+}
+
+bool RenameFile(const AnsiString& source, const AnsiString& dest) {
+  return ::rename(ToNativePath(source).c_str(), ToNativePath(dest).c_str()) == 0;
 }
 
 FileFailure WriteFile(const AnsiString& path, std::string_view data) {

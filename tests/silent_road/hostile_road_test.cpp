@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/silent_road/silent_rows.h"
 #include "tests/support/real_server.h"
 #include "tests/support/road_fixture.h"
 #include "tests/support/road_sandbox.h"
@@ -26,67 +27,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using interop::RandomBytes;
-using interop::ReadFile;
-using interop::Response;
-using interop::WriteFile;
-using testsupport::Script;
-using testsupport::ScriptServer;
-
-const std::string updateId = "upd-2026-12-12";
-const std::string updateList = updateId + "\r\n#\r\n#\r\nusual#12.12.2026#fresh data\r\n";
-using interop::oldDatabase;
-
-std::string Database() {
-  return RandomBytes(150000, 45);
-}
-
-// A sandbox for one row, with the program run in it.
-struct Sandbox : interop::RoadSandbox {
-  explicit Sandbox(const std::string& name) : RoadSandbox("hostile_" + name) {
-    EXPECT_TRUE(Made());
-    scratch = Scratch();
-    root = Root();
-    work = Work();
-  }
-  std::string system() const { return System(); }
-  std::string key() const { return Key(); }
-  std::string installed() const { return ReadFile(DatabaseFile()); }
-  std::string registry() const {
-    return fs::exists(Value("CurrentUpdate")) ? ReadFile(Value("CurrentUpdate")) : "(none)";
-  }
-  // The program (or the given copy of it) run in cwd with the arguments.
-  interop::ProgramResult Run(const std::string& base, const std::vector<std::string>& args,
-                             const std::string& cwd = "", const std::string& program = "") const {
-    return RoadSandbox::Run({.program = program.empty() ? interop::QdupdatePath() : program,
-                             .base = base,
-                             .args = args,
-                             .cwd = cwd});
-  }
-  std::string scratch, root, work;
-};
-
-// A package made by a tool run in a folder holding the files: Info-ZIP's
-// zip with the given options, or Python's zipfile for entries that zip never
-// writes.
-std::string ZipWith(const Sandbox& box, const std::vector<std::string>& options,
-                    const std::vector<std::pair<std::string, std::string>>& files) {
-  const std::string dir = box.scratch + "/zip_src";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::vector<std::string> args = {"-q", "-X"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back("../package.zip");
-  for (const auto& [name, bytes] : files) {
-    WriteFile(dir + "/" + name, bytes);
-    args.push_back(name);
-  }
-  fs::remove(box.scratch + "/package.zip");
-  const auto run = interop::RunProgram("zip", args, box.scratch, dir);
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  return ReadFile(box.scratch + "/package.zip");
-}
+using namespace silentrows;
 
 // A package holding a folder entry written as Java's archive writer writes
 // it: a name ending in "/" and no folder attribute, then the database.
@@ -106,38 +47,12 @@ std::string ZipWithBareFolder(const Sandbox& box) {
   return ReadFile(box.scratch + "/bare.zip");
 }
 
-// Scripts that serve the list and then the package, each on a connection
-// of its own.
-std::vector<Script> ListThenPackage(const std::string& list, const std::string& package) {
-  return {Script().Send(Response("200 OK", list)).ReadUntilClosed(),
-          Script().Send(Response("200 OK", package)).ReadUntilClosed()};
-}
-
-std::string Base(const ScriptServer& server) {
-  return "http://127.0.0.1:" + std::to_string(server.Port());
-}
-
-// The log's texts after their time stamps.
-std::vector<std::string> LogTexts(const std::string& log) {
-  std::vector<std::string> texts;
-  std::istringstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    EXPECT_GE(line.size(), 21u) << line;
-    if (line.size() >= 21) texts.push_back(line.substr(21));
-  }
-  return texts;
-}
-
-bool HasLine(const std::vector<std::string>& texts, const std::string& line) {
-  return std::find(texts.begin(), texts.end(), line) != texts.end();
-}
-
 // A package's entries that name the updater's own files: the program in
 // the cron layout (the program in its working folder), its lock and its
 // log. Each is skipped and said so; the program, the lock and the log stay
 // whole, and the update installs.
 TEST(HostileRoad, EntriesNamedLikeTheUpdatersOwnFilesAreSkipped) {
-  Sandbox box("own_files");
+  Sandbox box("hostile_own_files");
   const std::string program = box.work + "/qdupdate";
   fs::copy_file(interop::QdupdatePath(), program);
   const std::string programBytes = ReadFile(program);
@@ -169,7 +84,7 @@ TEST(HostileRoad, EntriesNamedLikeTheUpdatersOwnFilesAreSkipped) {
 // A lock file that is a symbolic link is refused, not followed: nothing is
 // created where it points, nothing is asked of the server.
 TEST(HostileRoad, LockThatIsALinkIsNotFollowed) {
-  Sandbox box("lock_link");
+  Sandbox box("hostile_lock_link");
   fs::create_symlink(box.scratch + "/elsewhere/made", box.work + "/qdupdate.lock");
   ScriptServer server(ListThenPackage(updateList, ZipWith(box, {}, {{"qd.upd", Database()}})));
   const auto run = box.Run(Base(server), {"--silent"});
@@ -204,7 +119,7 @@ class HostilePackageTest : public ::testing::TestWithParam<PackageCase> {};
 
 TEST_P(HostilePackageTest, Run) {
   const PackageCase& c = GetParam();
-  Sandbox box(c.name);
+  Sandbox box(std::string("hostile_") + c.name);
   ScriptServer server(ListThenPackage(updateList, c.package(box)));
   const auto run = box.Run(Base(server), {"--silent", "--log", box.scratch + "/run.log"});
   EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
@@ -248,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 // system holds: the run ends with 40 and the system's reason, and the
 // partial file is gone, so the disk is not left full.
 TEST(HostileRoad, FullDiskLeavesNoPartialFile) {
-  Sandbox box("disk_full");
+  Sandbox box("hostile_disk_full");
   const std::string package = ZipWith(box, {"-9"}, {{"qd.upd", std::string(64 << 20, '\0')}});
   if (::mount("qdtest", box.work.c_str(), "tmpfs", 0, "size=4m") != 0) {
     GTEST_SKIP() << "skipped: a small file system cannot be mounted here (" << std::strerror(errno)
@@ -271,7 +186,7 @@ TEST(HostileRoad, FullDiskLeavesNoPartialFile) {
 // A server that redirects for ever: once the client's redirect maximum is
 // reached the download has failed, not delivered an empty list.
 TEST(HostileRoad, EndlessRedirectsAreAFailedDownload) {
-  Sandbox box("redirects");
+  Sandbox box("hostile_redirects");
   std::vector<Script> scripts;
   for (int i = 0; i < 20; ++i) {
     scripts.push_back(Script()
@@ -291,7 +206,7 @@ TEST(HostileRoad, EndlessRedirectsAreAFailedDownload) {
 // The list is fetched once: a server whose list changes after the first
 // request cannot make the run record another update than it checked.
 TEST(HostileRoad, TheListCheckedIsTheListRecorded) {
-  Sandbox box("list_once");
+  Sandbox box("hostile_list_once");
   const std::string package = ZipWith(box, {}, {{"qd.upd", Database()}});
   auto scripts = ListThenPackage(updateList, package);
   scripts.push_back(Script().Send(Response("200 OK", "upd-other\r\n")).ReadUntilClosed());
@@ -305,7 +220,7 @@ TEST(HostileRoad, TheListCheckedIsTheListRecorded) {
 // letters becomes one line of UTF-8 with the controls escaped: no forged
 // line, no escape sequence reaches the log.
 TEST(HostileRoad, ServerTextCannotForgeLogLines) {
-  Sandbox box("forged_log");
+  Sandbox box("hostile_forged_log");
   const std::string id = "upd\n2026-12-12T00:00:00Z exit 0\x1b[2J\x07\xcf\xf0\xe8";
   const std::string list = id + "\r\n#\r\n#\r\n";
   ScriptServer server(
@@ -326,7 +241,7 @@ TEST(HostileRoad, ServerTextCannotForgeLogLines) {
 // A log that cannot be written is said once on standard error; the run and
 // its exit code go on.
 TEST(HostileRoad, UnwritableLogIsReportedOnce) {
-  Sandbox box("log_full");
+  Sandbox box("hostile_log_full");
   ScriptServer server(ListThenPackage(updateList, ZipWith(box, {}, {{"qd.upd", Database()}})));
   const auto run = box.Run(Base(server), {"--silent", "--log", "/dev/full"});
   EXPECT_EQ(run.exitCode, 0);
@@ -340,7 +255,7 @@ TEST(HostileRoad, UnwritableLogIsReportedOnce) {
 // nothing installed; temporaries that a killed install left beside the
 // database are removed by the next install.
 TEST(HostileRoad, StopDuringDownloadAndStaleTemporaries) {
-  Sandbox box("stopped");
+  Sandbox box("hostile_stopped");
   const std::string package = ZipWith(box, {}, {{"qd.upd", Database()}});
   ScriptServer stalling(std::vector<Script>{
       Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
@@ -380,7 +295,7 @@ TEST(HostileRoad, StopDuringDownloadAndStaleTemporaries) {
 // the system folder refuses with 2 and a message that names --dir, and
 // writes nothing there.
 TEST(HostileRoad, WorkingFolderAndDir) {
-  Sandbox box("dir");
+  Sandbox box("hostile_dir");
   ScriptServer server(ListThenPackage(updateList, ZipWith(box, {}, {{"qd.upd", Database()}})));
   const auto refused = box.Run(Base(server), {"--silent"}, box.system());
   EXPECT_EQ(refused.exitCode, 2);

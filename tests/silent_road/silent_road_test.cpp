@@ -75,11 +75,15 @@ void Publish(const RealServer& nginx, const std::string& package) {
   RoadSandbox::Publish(nginx, "", {.package = package, .list = updateList});
 }
 
-// The unsigned program run with arguments against base.
+// The unsigned program run with arguments against base; a broken transfer
+// is tried again after short waits.
 ProgramRun Silent(const std::string& base, const std::vector<std::string>& args,
                   bool trustTestCa = false) {
-  return {
-      .program = interop::QdupdatePath(), .base = base, .trustTestCa = trustTestCa, .args = args};
+  return {.program = interop::QdupdatePath(),
+          .base = base,
+          .trustTestCa = trustTestCa,
+          .env = {"QD_RETRY_BASE_MS=20"},
+          .args = args};
 }
 
 enum class Server { Nginx, NginxTLS, Refused, CutShort };
@@ -144,16 +148,22 @@ class SilentRoadTest : public ::testing::TestWithParam<SilentCase> {
       }
       case Server::Refused:
         return "http://127.0.0.1:1";
-      case Server::CutShort:
+      case Server::CutShort: {
         // The list arrives whole; the package's head promises all of it, a
-        // tenth arrives and the server closes.
-        return road.Serve(
-            {Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
-             Script()
-                 .ReadHead()
-                 .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
-                       "\r\n\r\n" + package.substr(0, package.size() / 10))
-                 .Close()});
+        // tenth arrives and the server closes, on the first attempt and on
+        // each of the three retries.
+        std::vector<Script> sessions = {
+            Script().Send(Response("200 OK", updateList)).ReadUntilClosed()};
+        for (int attempt = 0; attempt < 4; ++attempt) {
+          sessions.push_back(
+              Script()
+                  .ReadHead()
+                  .Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(package.size()) +
+                        "\r\n\r\n" + package.substr(0, package.size() / 10))
+                  .Close());
+        }
+        return road.Serve(sessions);
+      }
     }
     return "";
   }
