@@ -4,24 +4,30 @@
 #include <cstring>
 
 void TVcdiffSegment::Read(uint64_t offset, uint8_t* out, uint64_t count) {
+  if (count >= BlockSize) {
+    stream->SetPosition(static_cast<int64_t>(start + offset));
+    stream->ReadBuffer(out, static_cast<int64_t>(count));
+    return;
+  }
+  if (memory.empty()) memory.resize(BlockSize * BlockCount);
   while (count > 0) {
-    if (offset >= blockOffset && offset < blockOffset + block.size()) {
-      const uint64_t n = std::min<uint64_t>(count, blockOffset + block.size() - offset);
-      std::memcpy(out, block.data() + (offset - blockOffset), static_cast<size_t>(n));
-      out += n;
-      offset += n;
-      count -= n;
-    } else if (count >= BlockSize) {
-      // A long copy goes straight from the stream to its place.
-      stream->SetPosition(static_cast<int64_t>(start + offset));
-      stream->ReadBuffer(out, static_cast<int64_t>(count));
-      return;
-    } else {
-      const uint64_t n = std::min<uint64_t>(BlockSize, size - offset);
-      block.resize(static_cast<size_t>(n));
-      blockOffset = offset;
-      stream->SetPosition(static_cast<int64_t>(start + offset));
-      stream->ReadBuffer(block.data(), static_cast<int64_t>(n));
+    const uint64_t index = offset / BlockSize;
+    const size_t slot = static_cast<size_t>(index % BlockCount);
+    uint8_t* data = memory.data() + slot * BlockSize;
+    TBlock& block = blocks[slot];
+    if (block.Index != index) {
+      const uint64_t from = index * BlockSize;
+      block.Index = UINT64_MAX;
+      block.Length = std::min(BlockSize, size - from);
+      stream->SetPosition(static_cast<int64_t>(start + from));
+      stream->ReadBuffer(data, static_cast<int64_t>(block.Length));
+      block.Index = index;
     }
+    const uint64_t at = offset - index * BlockSize;
+    const uint64_t n = std::min(count, block.Length - at);
+    std::memcpy(out, data + at, static_cast<size_t>(n));
+    out += n;
+    offset += n;
+    count -= n;
   }
 }

@@ -42,17 +42,26 @@ class TWindowDecoder {
     } else if (size > room) {
       throw EVcdiffError("instruction runs past the target window");
     }
+    // An instruction of size 0 still takes its data byte or its address, so
+    // that the sections stay in step, but moves nothing (the target window
+    // may be empty and have no memory at all).
     uint8_t* out = target + written;
     switch (instruction.Type) {
-      case vcdAdd:
-        std::memcpy(out, data.Take(static_cast<size_t>(size)), static_cast<size_t>(size));
+      case vcdAdd: {
+        const uint8_t* from = data.Take(static_cast<size_t>(size));
+        if (size > 0) std::memcpy(out, from, static_cast<size_t>(size));
         break;
-      case vcdRun:
-        std::memset(out, data.Byte(), static_cast<size_t>(size));
+      }
+      case vcdRun: {
+        const uint8_t value = data.Byte();
+        if (size > 0) std::memset(out, value, static_cast<size_t>(size));
         break;
-      case vcdCopy:
-        copy(cache.Decode(addresses, source.Size() + written, instruction.Mode), out, size);
+      }
+      case vcdCopy: {
+        const uint64_t address = cache.Decode(addresses, source.Size() + written, instruction.Mode);
+        if (size > 0) copy(address, out, size);
         break;
+      }
       case vcdNoop:
         break;
     }

@@ -129,6 +129,13 @@ std::vector<HandmadeCase> Cases() {
                    .Checksum = true,
                    .Target = "elloe!"}),
        "helloelloe!"},
+      {"instructions of size 0", "abcd",
+       Header() + Window({.Indicator = 1,
+                          .SegmentSize = 4,
+                          .TargetLength = 0,
+                          .Instructions = Of({AddOf(0), 0, CopyOf(0, 0), 0}),
+                          .Addresses = Integer(1)}),
+       ""},
       {"empty window with a checksum", "abc", Header() + Window({.Checksum = true, .Target = ""}),
        ""},
   };
