@@ -71,7 +71,10 @@ class TWindowDecoder {
   // Copies size bytes from address in the window's address space to out. The
   // part in the source segment is read from it; the part in the target window
   // is copied forward byte by byte in effect, so that a copy overlapping its
-  // own output repeats the bytes it has just written.
+  // own output repeats the bytes it has just written. The format asks writers
+  // to keep a copy inside the segment or inside the window; one that crosses
+  // from the first into the second is read as the address space says, which
+  // is as safe as any other copy.
   void copy(uint64_t address, uint8_t* out, uint64_t size) {
     if (address < source.Size()) {
       const uint64_t n = std::min(size, source.Size() - address);
