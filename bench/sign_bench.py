@@ -43,8 +43,8 @@ def main():
     harness.require('openssl', '/usr/bin/time')
     size = 64 * 1024 if args.smoke else 20 * 1024 * 1024
     folder, key, pub = prepare(args.work, size)
-    subprocess.run([args.qdsign, 'make', '--serial', '1', '--key', key, folder], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([args.qdsign, 'make', '--version', '1', '--serial', '1', '--key', key,
+                    folder], check=True, stdout=subprocess.DEVNULL)
     package = os.path.join(folder, 'qd.zip')
     ours = harness.Command('qdsign verify', [args.qdsign, 'verify', '--pub', pub, folder])
     peer = harness.Command('openssl dgst -sha256', ['openssl', 'dgst', '-sha256', package])

@@ -17,6 +17,8 @@ printf 'qdupdate-manifest 1\nserial 2026121101\nfile qd.zip 425123 sha256 %s\nfi
   "$hash" "$hash" >"$dir/corpus/manifest_fuzz/seed_lf"
 printf 'qdupdate-manifest 1\r\nserial 9223372036854775807\r\nfile qd.zip 0 sha256 %s\r\nfile newupd.dat 1 sha256 %s' \
   "$hash" "$hash" >"$dir/corpus/manifest_fuzz/seed_crlf"
+printf 'qdupdate-manifest 2\nserial 2026121301\nexpires 2026-12-20T00:00:00Z\nfile qd.zip 425123 sha256 %s\nfile newupd.dat 1234 sha256 %s\ndatabase qd.upd 430000 sha256 %s\ndelta qd-2026121201.vcdiff 5123 sha256 %s from %s\ndelta Old_2.vcdiff 0 sha256 %s from %s' \
+  "$hash" "$hash" "$hash" "$hash" "$hash" "$hash" "$hash" >"$dir/corpus/manifest_fuzz/seed_v2"
 # A signature with a 33-byte r (leading zero) and a 32-byte s.
 printf '\x30\x45\x02\x21\x00\x80%b\x02\x20\x11%b' "$(printf '\\x22%.0s' $(seq 31))" \
   "$(printf '\\x33%.0s' $(seq 31))" >"$dir/corpus/der_signature_fuzz/seed_full"

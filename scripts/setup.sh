@@ -13,7 +13,7 @@ demo=(xvfb xauth xdotool imagemagick x11-utils fonts-liberation fonts-dejavu-cor
 test=(googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
       binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
       clang libclang-rt-14-dev zip unzip libarchive-tools "$QD_PEER_GO_PACKAGE"
-      "$QD_PEER_PYTHON_PACKAGE" "$QD_PEER_RUST_PACKAGE" python3 clang-format time curl nginx-light squid apache2-utils tinyproxy
+      "$QD_PEER_PYTHON_PACKAGE" "$QD_PEER_RUST_PACKAGE" python3 clang-format time curl nginx-light squid apache2-utils tinyproxy xdelta3
       bsdutils wine wine64 wine32:i386)
 
 case "${1:-test}" in
