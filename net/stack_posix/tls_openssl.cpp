@@ -26,16 +26,8 @@
 
 namespace {
 
-const char* const causeUntrusted = "TLS: untrusted certificate chain";
-const char* const causeExpired = "TLS: certificate expired";
-const char* const causeHostMismatch = "TLS: host name mismatch";
-const char* const causeTooOld = "TLS: protocol version too old";
-const char* const causeHandshake = "TLS: handshake failed";
-const char* const causeBroken = "TLS: connection failed";
-
-[[noreturn]] void raiseTLS(const char* cause, const AnsiString& detail) {
-  if (detail.empty()) throw ENetTLSError(cause);
-  throw ENetTLSError(AnsiString(cause) + ": " + detail);
+[[noreturn]] void raiseTLS(TNetTLSCause cause, const AnsiString& detail) {
+  throw ENetTLSError(cause, detail);
 }
 
 AnsiString errnoText(int code) {
@@ -129,7 +121,7 @@ AnsiString environmentValue(const char* name) {
 
 SSL_CTX* newContext(const AnsiString& caFile) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  if (ctx == nullptr) raiseTLS(causeHandshake, queuedReason());
+  if (ctx == nullptr) raiseTLS(tcHandshakeFailed, queuedReason());
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   // An end of the socket without a close notification reads as a close; the
@@ -146,11 +138,13 @@ SSL_CTX* newContext(const AnsiString& caFile) {
   if (loaded != 1) {
     const AnsiString reason = queuedReason();
     SSL_CTX_free(ctx);
-    if (caFile.empty()) raiseTLS(causeUntrusted, "the system's store cannot be read: " + reason);
+    if (caFile.empty()) raiseTLS(tcUntrustedChain, "the system's store cannot be read: " + reason);
     if (::access(caFile.c_str(), R_OK) != 0) {
-      raiseTLS(causeUntrusted, "the CA bundle " + caFile + " cannot be read: " + errnoText(errno));
+      raiseTLS(tcUntrustedChain,
+               "the CA bundle " + caFile + " cannot be read: " + errnoText(errno));
     }
-    raiseTLS(causeUntrusted, "the CA bundle " + caFile + " holds no usable certificate: " + reason);
+    raiseTLS(tcUntrustedChain,
+             "the CA bundle " + caFile + " holds no usable certificate: " + reason);
   }
   return ctx;
 }
@@ -183,16 +177,17 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       : serverName(options.ServerName) {
     // Without a name there is nothing to check the certificate against, and
     // OpenSSL would skip the check.
-    if (serverName.empty()) raiseTLS(causeHandshake, "no server name to check the certificate for");
+    if (serverName.empty())
+      raiseTLS(tcHandshakeFailed, "no server name to check the certificate for");
     ERR_clear_error();
     SSL_CTX* ctx = contextFor(options.CAFile);
     owned.reset(SSL_new(ctx));
     SSL_CTX_free(ctx);
     ssl = owned.get();
-    if (ssl == nullptr) raiseTLS(causeHandshake, queuedReason());
+    if (ssl == nullptr) raiseTLS(tcHandshakeFailed, queuedReason());
     fd = static_cast<int>(socket.SocketValue);
     BIO* bio = BIO_new(socketMethod());
-    if (bio == nullptr) raiseTLS(causeHandshake, queuedReason());
+    if (bio == nullptr) raiseTLS(tcHandshakeFailed, queuedReason());
     BIO_set_fd(bio, fd, BIO_NOCLOSE);
     SSL_set_bio(ssl, bio, bio);
     // A name is sent as the server name indication and checked as a DNS
@@ -207,7 +202,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       named = SSL_set_tlsext_host_name(ssl, serverName.c_str()) == 1 &&
               SSL_set1_host(ssl, serverName.c_str()) == 1;
     }
-    if (!named) raiseTLS(causeHandshake, "cannot check the certificate for " + serverName);
+    if (!named) raiseTLS(tcHandshakeFailed, "cannot check the certificate for " + serverName);
   }
 
   void Handshake(int timeout) override {
@@ -225,7 +220,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
         if (!waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, timeout)) {
           broken = true;
-          raiseTLS(causeHandshake,
+          raiseTLS(tcHandshakeFailed,
                    "no answer from the server within " + std::to_string(timeout) + " ms");
         }
         continue;
@@ -281,7 +276,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
 
   int Send(const void* buffer, int length) override {
     if (length <= 0) return 0;
-    if (closed) raiseTLS(causeBroken, "the peer has closed the connection");
+    if (closed) raiseTLS(tcConnectionFailed, "the peer has closed the connection");
     for (;;) {
       ERR_clear_error();
       errno = 0;
@@ -295,8 +290,8 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
         continue;
       }
       broken = true;
-      if (error == SSL_ERROR_SYSCALL) raiseTLS(causeBroken, errnoText(savedErrno));
-      raiseTLS(causeBroken, queuedReason());
+      if (error == SSL_ERROR_SYSCALL) raiseTLS(tcConnectionFailed, errnoText(savedErrno));
+      raiseTLS(tcConnectionFailed, queuedReason());
     }
   }
 
@@ -346,7 +341,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
   void raiseDeferred() {
-    if (deferred) raiseTLS(causeBroken, *deferred);
+    if (deferred) raiseTLS(tcConnectionFailed, *deferred);
   }
 
   // Waits for the socket to become readable or writable; false when the
@@ -367,7 +362,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
         if (limit >= 0) return false;
         continue;
       }
-      if (errno != EINTR) raiseTLS(causeBroken, errnoText(errno));
+      if (errno != EINTR) raiseTLS(tcConnectionFailed, errnoText(errno));
     }
   }
 
@@ -389,7 +384,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   // anything else raises.
   void failTransfer(int error, int savedErrno) {
     const auto failure = endOfTransfer(error, savedErrno);
-    if (failure) raiseTLS(causeBroken, *failure);
+    if (failure) raiseTLS(tcConnectionFailed, *failure);
     closed = true;
   }
 
@@ -400,12 +395,12 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       switch (verified) {
         case X509_V_ERR_CERT_HAS_EXPIRED:
         case X509_V_ERR_CERT_NOT_YET_VALID:
-          raiseTLS(causeExpired, detail);
+          raiseTLS(tcCertificateExpired, detail);
         case X509_V_ERR_HOSTNAME_MISMATCH:
         case X509_V_ERR_IP_ADDRESS_MISMATCH:
-          raiseTLS(causeHostMismatch, serverName);
+          raiseTLS(tcHostMismatch, serverName);
         default:
-          raiseTLS(causeUntrusted, detail);
+          raiseTLS(tcUntrustedChain, detail);
       }
     }
     const unsigned long queued = ERR_peek_last_error();
@@ -414,13 +409,14 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
         case SSL_R_UNSUPPORTED_PROTOCOL:
         case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
         case SSL_R_VERSION_TOO_LOW:
-          raiseTLS(causeTooOld, queuedReason());
+          raiseTLS(tcProtocolTooOld, queuedReason());
         default:
           break;
       }
     }
-    if (error == SSL_ERROR_SYSCALL && queued == 0) raiseTLS(causeHandshake, errnoText(savedErrno));
-    raiseTLS(causeHandshake, queuedReason());
+    if (error == SSL_ERROR_SYSCALL && queued == 0)
+      raiseTLS(tcHandshakeFailed, errnoText(savedErrno));
+    raiseTLS(tcHandshakeFailed, queuedReason());
   }
 
   struct TFreeSSL {

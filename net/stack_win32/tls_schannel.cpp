@@ -68,11 +68,11 @@ AnsiString statusText(SECURITY_STATUS status) {
 }
 
 [[noreturn]] void handshakeFailed(const AnsiString& detail) {
-  throw ENetTLSError("TLS: handshake failed: " + detail);
+  throw ENetTLSError(tcHandshakeFailed, detail);
 }
 
 [[noreturn]] void connectionFailed(const AnsiString& detail) {
-  throw ENetTLSError("TLS: connection failed: " + detail);
+  throw ENetTLSError(tcConnectionFailed, detail);
 }
 
 // A handshake refused because the peer offers no protocol version that the
@@ -269,7 +269,7 @@ class TSchannelSession : public TNetTLSSession {
       if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED &&
           status != SEC_I_INCOMPLETE_CREDENTIALS) {
         if (versionRefusal(status)) {
-          throw ENetTLSError("TLS: protocol version too old: " + statusText(status));
+          throw ENetTLSError(tcProtocolTooOld, statusText(status));
         }
         handshakeFailed(statusText(status));
       }
@@ -329,7 +329,7 @@ class TSchannelSession : public TNetTLSSession {
         sspi.QueryContextAttributesW(&context, SECPKG_ATTR_CONNECTION_INFO, &info);
     if (status != SEC_E_OK) handshakeFailed("no connection information: " + statusText(status));
     if ((info.dwProtocol & acceptedProtocols) == 0) {
-      throw ENetTLSError("TLS: protocol version too old: " + protocolName(info.dwProtocol));
+      throw ENetTLSError(tcProtocolTooOld, protocolName(info.dwProtocol));
     }
     tls13 = (info.dwProtocol & SP_PROT_TLS1_3_CLIENT) != 0;
   }
@@ -339,7 +339,7 @@ class TSchannelSession : public TNetTLSSession {
     const SECURITY_STATUS status =
         sspi.QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &peer.context);
     if (status != SEC_E_OK || peer.context == nullptr) {
-      throw ENetTLSError("TLS: untrusted certificate chain: the peer sent no certificate");
+      throw ENetTLSError(tcUntrustedChain, "the peer sent no certificate");
     }
     CheckPeerCertificate(peer.context, options.ServerName, bundle.get());
   }
@@ -394,10 +394,7 @@ class TSchannelSession : public TNetTLSSession {
     try {
       negotiate(TDeadline(handshakeLimit), false);
     } catch (const ENetTLSError& e) {
-      const AnsiString prefix = "TLS: ";
-      connectionFailed(e.Message.compare(0, prefix.size(), prefix) == 0
-                           ? e.Message.substr(prefix.size())
-                           : e.Message);
+      connectionFailed(NetTLSCauseText(e.Cause) + (e.Detail.empty() ? "" : ": " + e.Detail));
     }
     if (!tls13) checkPeer();
   }
