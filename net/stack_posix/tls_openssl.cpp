@@ -206,102 +206,74 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
   void Handshake(int timeout) override {
-    const TClock::time_point deadline = deadlineAfter(timeout);
-    for (;;) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_connect(ssl);
-      if (result == 1) {
-        established = true;
-        return;
-      }
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        if (!waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, timeout)) {
-          broken = true;
-          raiseTLS(tcHandshakeFailed,
-                   "no answer from the server within " + std::to_string(timeout) + " ms");
-        }
-        continue;
-      }
-      broken = true;
-      raiseHandshakeFailure(error, savedErrno);
+    const TOutcome outcome =
+        drive([this] { return SSL_connect(ssl); }, deadlineAfter(timeout), timeout);
+    if (outcome.result > 0) {
+      established = true;
+      return;
     }
+    broken = true;
+    if (wantsSocket(outcome.error)) {
+      raiseTLS(tcHandshakeFailed,
+               "no answer from the server within " + std::to_string(timeout) + " ms");
+    }
+    raiseHandshakeFailure(outcome.error, outcome.savedErrno);
   }
 
   bool WaitReadable(int milliseconds) override {
     raiseDeferred();
     if (closed || SSL_pending(ssl) > 0) return true;
-    const TClock::time_point deadline = deadlineAfter(milliseconds);
-    for (;;) {
-      char probe;
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_peek(ssl, &probe, 1);
-      if (result > 0) return true;
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        if (!waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, milliseconds)) {
-          return false;
-        }
-        continue;
-      }
-      failTransfer(error, savedErrno);
-      return true;
-    }
+    char probe;
+    const TOutcome outcome = drive([this, &probe] { return SSL_peek(ssl, &probe, 1); },
+                                   deadlineAfter(milliseconds), milliseconds);
+    if (outcome.result > 0) return true;
+    if (wantsSocket(outcome.error)) return false;
+    failTransfer(outcome.error, outcome.savedErrno);
+    return true;
   }
 
   int Receive(void* buffer, int length) override {
     raiseDeferred();
     if (closed || length <= 0) return 0;
-    for (;;) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_read(ssl, buffer, length);
-      if (result > 0)
-        return result + readBuffered(static_cast<char*>(buffer) + result, length - result);
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, TClock::time_point::max(),
-                   NetNoTimeLimit);
-        continue;
-      }
-      failTransfer(error, savedErrno);
-      return 0;
+    const TOutcome outcome = drive([this, buffer, length] { return SSL_read(ssl, buffer, length); },
+                                   TClock::time_point::max(), NetNoTimeLimit);
+    if (outcome.result > 0) {
+      return outcome.result +
+             readBuffered(static_cast<char*>(buffer) + outcome.result, length - outcome.result);
     }
+    failTransfer(outcome.error, outcome.savedErrno);
+    return 0;
   }
 
   int Send(const void* buffer, int length) override {
     if (length <= 0) return 0;
     if (closed) raiseTLS(tcConnectionFailed, "the peer has closed the connection");
-    for (;;) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_write(ssl, buffer, length);
-      if (result > 0) return result;
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, TClock::time_point::max(),
-                   NetNoTimeLimit);
-        continue;
-      }
-      broken = true;
-      if (error == SSL_ERROR_SYSCALL) raiseTLS(tcConnectionFailed, errnoText(savedErrno));
-      raiseTLS(tcConnectionFailed, queuedReason());
+    const TOutcome outcome =
+        drive([this, buffer, length] { return SSL_write(ssl, buffer, length); },
+              TClock::time_point::max(), NetNoTimeLimit);
+    if (outcome.result > 0) return outcome.result;
+    broken = true;
+    if (outcome.error == SSL_ERROR_SYSCALL) {
+      raiseTLS(tcConnectionFailed, errnoText(outcome.savedErrno));
     }
+    raiseTLS(tcConnectionFailed, queuedReason());
   }
 
   void Close() override {
-    // One close notification, without waiting for the peer's; after a
-    // fatal error OpenSSL must not send anything more.
+    // One close notification, without waiting for the peer's (a shutdown
+    // that has sent it returns 0); after a fatal error OpenSSL must not send
+    // anything more. The notification is sent only when the socket takes it
+    // at once, and a failure to send it only means the peer misses it.
     if (established && !broken) {
-      ERR_clear_error();
-      errno = 0;
-      SSL_shutdown(ssl);
+      try {
+        drive(
+            [this] {
+              const int result = SSL_shutdown(ssl);
+              return result == 0 ? 1 : result;
+            },
+            TClock::now(), 0);
+      } catch (const ENetTLSError&) {
+      }
     }
     established = false;
     ERR_clear_error();
@@ -313,6 +285,37 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     return TClock::now() + std::chrono::milliseconds(milliseconds);
   }
 
+  // The end of one OpenSSL call: its result, which is above 0 when it
+  // succeeded, and else SSL_get_error's code and errno right after it.
+  struct TOutcome {
+    int result;
+    int error;
+    int savedErrno;
+  };
+
+  static bool wantsSocket(int error) {
+    return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+  }
+
+  // Runs an OpenSSL call on the session again while it wants the socket
+  // readable or writable, waiting for that each time. The error is one of
+  // the wants only when the time limit passed before the socket was ready.
+  template <typename TCall>
+  TOutcome drive(TCall call, TClock::time_point deadline, int limit) {
+    for (;;) {
+      ERR_clear_error();
+      errno = 0;
+      const int result = call();
+      if (result > 0) return {result, SSL_ERROR_NONE, 0};
+      const int savedErrno = errno;
+      const int error = SSL_get_error(ssl, result);
+      if (!wantsSocket(error) ||
+          !waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, limit)) {
+        return {result, error, savedErrno};
+      }
+    }
+  }
+
   // Adds what OpenSSL already holds (records read ahead) to a receive, so
   // that one receive takes more than one record. It stops at anything other
   // than data. The data read so far is returned, so a close or a failure met
@@ -321,17 +324,15 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   int readBuffered(char* buffer, int length) {
     int total = 0;
     while (total < length && SSL_has_pending(ssl)) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_read(ssl, buffer + total, length - total);
-      if (result > 0) {
-        total += result;
+      const TOutcome outcome = drive(
+          [this, buffer, total, length] { return SSL_read(ssl, buffer + total, length - total); },
+          TClock::now(), 0);
+      if (outcome.result > 0) {
+        total += outcome.result;
         continue;
       }
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-        deferred = endOfTransfer(error, savedErrno);
+      if (!wantsSocket(outcome.error)) {
+        deferred = endOfTransfer(outcome.error, outcome.savedErrno);
         if (!deferred) closed = true;
       }
       break;
