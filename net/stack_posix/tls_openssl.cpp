@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,6 +19,7 @@
 #include <optional>
 #include <tuple>
 
+#include "net/deadline.h"
 #include "net/exceptions.h"
 #include "net/stack.h"
 #include "net/tls_session.h"
@@ -169,8 +169,6 @@ bool isAddressLiteral(const AnsiString& name) {
          inet_pton(AF_INET6, name.c_str(), bytes) == 1;
 }
 
-using TClock = std::chrono::steady_clock;
-
 class TTLSSessionOpenSSL : public TNetTLSSession {
  public:
   TTLSSessionOpenSSL(TNetSocketHandle& socket, const TNetTLSOptions& options)
@@ -206,8 +204,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
   void Handshake(int timeout) override {
-    const TOutcome outcome =
-        drive([this] { return SSL_connect(ssl); }, deadlineAfter(timeout), timeout);
+    const TOutcome outcome = drive([this] { return SSL_connect(ssl); }, TNetDeadline(timeout));
     if (outcome.result > 0) {
       established = true;
       return;
@@ -224,8 +221,8 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     raiseDeferred();
     if (closed || SSL_pending(ssl) > 0) return true;
     char probe;
-    const TOutcome outcome = drive([this, &probe] { return SSL_peek(ssl, &probe, 1); },
-                                   deadlineAfter(milliseconds), milliseconds);
+    const TOutcome outcome =
+        drive([this, &probe] { return SSL_peek(ssl, &probe, 1); }, TNetDeadline(milliseconds));
     if (outcome.result > 0) return true;
     if (wantsSocket(outcome.error)) return false;
     failTransfer(outcome.error, outcome.savedErrno);
@@ -236,7 +233,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     raiseDeferred();
     if (closed || length <= 0) return 0;
     const TOutcome outcome = drive([this, buffer, length] { return SSL_read(ssl, buffer, length); },
-                                   TClock::time_point::max(), NetNoTimeLimit);
+                                   TNetDeadline(NetNoTimeLimit));
     if (outcome.result > 0) {
       return outcome.result +
              readBuffered(static_cast<char*>(buffer) + outcome.result, length - outcome.result);
@@ -250,7 +247,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     if (closed) raiseTLS(tcConnectionFailed, "the peer has closed the connection");
     const TOutcome outcome =
         drive([this, buffer, length] { return SSL_write(ssl, buffer, length); },
-              TClock::time_point::max(), NetNoTimeLimit);
+              TNetDeadline(NetNoTimeLimit));
     if (outcome.result > 0) return outcome.result;
     broken = true;
     if (outcome.error == SSL_ERROR_SYSCALL) {
@@ -271,7 +268,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
               const int result = SSL_shutdown(ssl);
               return result == 0 ? 1 : result;
             },
-            TClock::now(), 0);
+            TNetDeadline(0));
       } catch (const ENetTLSError&) {
       }
     }
@@ -280,11 +277,6 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
  private:
-  static TClock::time_point deadlineAfter(int milliseconds) {
-    if (milliseconds < 0) return TClock::time_point::max();
-    return TClock::now() + std::chrono::milliseconds(milliseconds);
-  }
-
   // The end of one OpenSSL call: its result, which is above 0 when it
   // succeeded, and else SSL_get_error's code and errno right after it.
   struct TOutcome {
@@ -301,7 +293,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   // readable or writable, waiting for that each time. The error is one of
   // the wants only when the time limit passed before the socket was ready.
   template <typename TCall>
-  TOutcome drive(TCall call, TClock::time_point deadline, int limit) {
+  TOutcome drive(TCall call, const TNetDeadline& deadline) {
     for (;;) {
       ERR_clear_error();
       errno = 0;
@@ -310,7 +302,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       const int savedErrno = errno;
       const int error = SSL_get_error(ssl, result);
       if (!wantsSocket(error) ||
-          !waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, limit)) {
+          !waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline)) {
         return {result, error, savedErrno};
       }
     }
@@ -326,7 +318,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
     while (total < length && SSL_has_pending(ssl)) {
       const TOutcome outcome = drive(
           [this, buffer, total, length] { return SSL_read(ssl, buffer + total, length - total); },
-          TClock::now(), 0);
+          TNetDeadline(0));
       if (outcome.result > 0) {
         total += outcome.result;
         continue;
@@ -346,21 +338,15 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
   // Waits for the socket to become readable or writable; false when the
-  // deadline passes first.
-  bool waitSocket(short events, TClock::time_point deadline, int limit) {
+  // deadline passes first. A deadline that has passed still looks once.
+  bool waitSocket(short events, const TNetDeadline& deadline) {
     for (;;) {
-      int wait = -1;
-      if (limit >= 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-        if (left < 0) return false;
-        wait = static_cast<int>(left);
-      }
+      const int left = deadline.Remaining();
       pollfd entry{fd, events, 0};
-      const int n = ::poll(&entry, 1, wait);
+      const int n = ::poll(&entry, 1, left == NetNoTimeLimit ? -1 : left);
       if (n > 0) return true;
       if (n == 0) {
-        if (limit >= 0) return false;
+        if (!deadline.Unlimited()) return false;
         continue;
       }
       if (errno != EINTR) raiseTLS(tcConnectionFailed, errnoText(errno));
