@@ -101,12 +101,17 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod AVerb, const AnsiString& AURL
       PrepareTarget();
       exchanging = true;
       ConnectAndSend();
-      do {
+      for (int interim = 0;; ++interim) {
+        if (interim > MaxInterimResponses) {
+          throw ENetException("More than " + IntToStr(MaxInterimResponses) +
+                              " interim responses to one request.");
+        }
         response.StatusLine = ReadLine("\n", -1, -1);
         ParseStatusCode();
         ReadResponseHead();
         StoreResponseCookies(request, response);
-      } while (response.StatusCode == 100);
+        if (response.StatusCode != 100) break;
+      }
       switch (RecordPair.DecideNextStep()) {
         case nsGoAgain:
           if (ABodyStream != nullptr) {
@@ -424,6 +429,15 @@ void TNetCustomHTTP::ReadResponseHead() {
   // read as absent, the body would be lost and the request succeed empty.
   if (response.ContentLength < 0 && response.HeaderLines.IndexOfHeader("Content-Length") >= 0) {
     throw ENetException("Invalid \"Content-Length\" header in the response.");
+  }
+  // A body framed both by its length and by chunks may be read either way;
+  // when the server meant the other, the rest of this response would be
+  // read as the next one on a kept connection. Such a response is refused.
+  if (response.HeaderLines.IndexOfHeader("Content-Length") >= 0 &&
+      UpperCase(response.HeaderLines.GetHeader("Transfer-Encoding")).find("CHUNKED") !=
+          AnsiString::npos) {
+    throw ENetException(
+        "Response with both \"Content-Length\" and chunked \"Transfer-Encoding\" refused.");
   }
 }
 

@@ -41,6 +41,9 @@ class TNetCustomHTTP : public TNetTCPClient {
   static constexpr int64_t MaxHeadBytes = 1024 * 1024;
   // The part of an error body that is kept as ReplyBody.
   static constexpr int64_t MaxReplyBody = 1024 * 1024;
+  // Interim "100" responses skipped before one request's response; a
+  // server that sends more keeps the request from ending.
+  static constexpr int MaxInterimResponses = 16;
 
   TNetCustomHTTP();
   ~TNetCustomHTTP() override;
