@@ -4,6 +4,7 @@
 
 #include "core/format.h"
 #include "net/exceptions.h"
+#include "platform/win32/system_library.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void resolve(HMODULE module, const char* library, const char* name, F& out) {
 }
 
 HMODULE load(const char* library) {
-  HMODULE module = ::LoadLibraryA(library);
+  HMODULE module = platform::LoadSystemLibrary(library);
   if (module == nullptr) {
     throw ENetTLSError(tcHandshakeFailed, Format("%s cannot be loaded (error %d)",
                                                  {library, static_cast<int>(::GetLastError())}));
