@@ -4,7 +4,8 @@
 # crypt32.dll): each is a DLL that says so on standard error and refuses to
 # load. A program that loads system DLLs from the system folder only never
 # meets them: a body over plain HTTP and one over https (trusting the test
-# CA through --cacert) still arrive byte for byte.
+# CA through --cacert) still arrive byte for byte. Without the socket library
+# every URL fails with a result line of its own.
 # Usage: planted_dll_wine_test.sh ARCH QDGET.EXE PLANTED.DLL PREFIX WORKDIR
 set -euo pipefail
 arch="$1" exe="$2" planted="$3" prefix="$4" work="$5"
@@ -16,7 +17,8 @@ qd_wine_require_exe "$planted"
 qd_wine_setup_env "$prefix"
 # Wine prefers its own builtin DLLs to files of the same name; the planted
 # ones are preferred here, as Windows would take any of them that it looks at.
-export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;ws2_32,bcrypt,secur32,crypt32=n,b"
+base_overrides="$WINEDLLOVERRIDES"
+export WINEDLLOVERRIDES="$base_overrides;ws2_32,bcrypt,secur32,crypt32=n,b"
 qd_wine_lock
 rm -rf "$work"
 mkdir -p "$work/bin"
@@ -48,4 +50,20 @@ if ((status != 0)) || [[ "$actual_err" != "$expected_err" ]] ||
 fi
 cat "$work/server/www/big.bin" "$work/server/www/big.bin" >"$work/expected"
 cmp "$work/expected" "$work/out"
-echo "qdget.exe ($arch) beside planted DLLs: both bodies arrived, no planted DLL loaded"
+
+# Without the socket library (disabled for this run) no URL can be fetched:
+# each fails with the loader's class and message, and the program ends
+# normally.
+status=0
+(cd "$work/bin" && WINEDLLOVERRIDES="$base_overrides;ws2_32=d" qd_wine ./qdget.exe "$plain" \
+  "$secure") >"$work/out" 2>"$work/err" || status=$?
+mapfile -t got < <(grep -E '^(done|fail) ' "$work/err" | tr -d '\r' || true)
+stub='ENetWS2StubError 0 "Error on loading Winsock2 library \(WS2_32\.DLL\)[^"]*"'
+if ((status != 1)) || ((${#got[@]} != 2)) || [[ ! "${got[0]}" =~ ^fail\ \"$plain\"\ $stub$ ]] ||
+  [[ ! "${got[1]}" =~ ^fail\ \"$secure\"\ $stub$ ]]; then
+  echo "qdget.exe ($arch) without WS2_32: exit status $status; standard error:" >&2
+  cat "$work/err" >&2
+  exit 1
+fi
+echo "qdget.exe ($arch) beside planted DLLs: both bodies arrived, no planted DLL loaded;" \
+  "without WS2_32 both URLs failed"
