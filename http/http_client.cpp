@@ -100,13 +100,13 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod AVerb, const AnsiString& AURL
       ++FPassCount;
       PrepareTarget();
       exchanging = true;
-      ConnectAndSend();
+      SendAndReadStatusLine();
       for (int interim = 0;; ++interim) {
         if (interim > MaxInterimResponses) {
           throw ENetException("More than " + IntToStr(MaxInterimResponses) +
                               " interim responses to one request.");
         }
-        response.StatusLine = ReadLine("\n", -1, -1);
+        if (interim > 0) response.StatusLine = ReadLine("\n", -1, -1);
         ParseStatusCode();
         ReadResponseHead();
         StoreResponseCookies(request, response);
@@ -279,10 +279,46 @@ void TNetCustomHTTP::ConnectAndSend() {
   SendRequestHead(FCurrentURI);
 }
 
+namespace {
+
+// A failure that a connection closed or reset by the server gives.
+bool ClosedByServer(const ENetException& e) {
+  if (dynamic_cast<const ENetConnClosedGracefully*>(&e) != nullptr) return true;
+  if (dynamic_cast<const ENetSocketError*>(&e) != nullptr) return true;
+  const auto* tls = dynamic_cast<const ENetTLSError*>(&e);
+  return tls != nullptr && tls->Cause == tcConnectionFailed;
+}
+
+}  // namespace
+
+void TNetCustomHTTP::SendAndReadStatusLine() {
+  TNetHTTPResponse& response = RecordPair.Response;
+  FConnectionReused = false;
+  try {
+    ConnectAndSend();
+    response.StatusLine = ReadLine("\n", -1, -1);
+  } catch (const ENetException& e) {
+    // A server may close a kept connection at any time, also just after the
+    // check before the request and before the request reached it; it has
+    // then answered nothing, and a GET or HEAD, which changes nothing on the
+    // server, goes once more on a new connection.
+    const TNetHTTPMethod verb = RecordPair.Request.Verb;
+    if (!FConnectionReused || (verb != hmGet && verb != hmHead) || !InputQueue().Empty() ||
+        !ClosedByServer(e)) {
+      throw;
+    }
+    CloseConnection();
+    FConnectionReused = false;
+    ConnectAndSend();
+    response.StatusLine = ReadLine("\n", -1, -1);
+  }
+}
+
 void TNetCustomHTTP::EnsureTunnel() {
   if (!ComputeKeepConnection()) CloseConnection();
   ProbeForClose(false);
-  if (IsConnected() && IOHandler()->Secured()) return;
+  FConnectionReused = IsConnected() && IOHandler()->Secured();
+  if (FConnectionReused) return;
   if (IsConnected()) CloseConnection();
   FTunnelOrigin.clear();
   OpenConnection(ConnectTimeout);
@@ -352,6 +388,7 @@ void TNetCustomHTTP::OpenTunnel() {
 void TNetCustomHTTP::EnsureConnected() {
   if (!ComputeKeepConnection()) CloseConnection();
   ProbeForClose(false);
+  FConnectionReused = IsConnected();
   if (!IsConnected()) OpenConnection(ConnectTimeout);
 }
 

@@ -104,6 +104,9 @@ class TNetCustomHTTP : public TNetTCPClient {
   void PrepareTarget();
   TNetConnectionKind ChooseEndpoint();
   void ConnectAndSend();
+  // ConnectAndSend and the status line of the answer; a request on a kept
+  // connection that the server had closed goes once more on a new one.
+  void SendAndReadStatusLine();
   void EnsureConnected();
   void SendRequestHead(const TNetURI& AURI);
   void ReadResponseHead();
@@ -133,6 +136,9 @@ class TNetCustomHTTP : public TNetTCPClient {
   // True while the body goes into the caller's stream, where a counted body
   // that ends early is an error.
   bool FReadingCallerBody = false;
+  // True when the request of this pass went on a connection kept from an
+  // earlier request.
+  bool FConnectionReused = false;
   // The origin ("host:port") that the open connection tunnels to through
   // the proxy; empty when it is no tunnel.
   AnsiString FTunnelOrigin;

@@ -472,6 +472,64 @@ TEST(ExchangeLocal, BadFramingLeavesTheStreamUntouched) {
   }
 }
 
+// A kept connection that the server closes (or resets) after reading the
+// next request, without an answer: a GET goes once more on a new connection,
+// once. A close after part of the answer, or on the new connection too, is
+// a failure.
+TEST(ExchangeLocal, RequestOnAConnectionTheServerClosedGoesOnceMore) {
+  using testsupport::Script;
+  const auto answered = [](const std::string& path, const std::string& body) {
+    return Script().ExpectHead(PlainHead(path)).Send(Ok(body)).ReadUntilClosed();
+  };
+  const struct {
+    const char* name;
+    Script keptEnds;  // the first connection, after its answer to /a
+    std::vector<Script> later;
+    std::string kind;  // empty when /b gives "2"
+  } cases[] = {
+      {"closed unanswered", Script().ReadHead().Close(), {answered("/b", "2")}, ""},
+      {"reset unanswered", Script().ReadHead().Reset(), {answered("/b", "2")}, ""},
+      {"closed within the status line",
+       Script().ReadHead().Send("HTTP/1.1 2").Close(),
+       {},
+       "ENetConnClosedGracefully"},
+      {"closed unanswered twice",
+       Script().ReadHead().Close(),
+       {Script().ReadHead().Close()},
+       "ENetConnClosedGracefully"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Script> sessions;
+    Script first = Script().ExpectHead(PlainHead("/a")).Send(Ok("1"));
+    for (const auto& step : c.keptEnds.steps) first.steps.push_back(step);
+    sessions.push_back(first);
+    for (const Script& s : c.later) sessions.push_back(s);
+    testsupport::ScriptServer server([&](int port) {
+      std::vector<Script> withPort = sessions;
+      for (Script& s : withPort) {
+        for (auto& step : s.steps) {
+          for (std::string& piece : step.pieces) piece = httptest::WithPort(piece, port);
+        }
+      }
+      return withPort;
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    TNetHTTP http;
+    http.ReadTimeout = 10000;
+    EXPECT_EQ(http.GetString(base + "/a"), "1");
+    try {
+      EXPECT_EQ(http.GetString(base + "/b"), "2");
+      EXPECT_EQ(c.kind, "");
+    } catch (const std::exception& e) {
+      EXPECT_EQ(httptest::ExceptionKind(e), c.kind) << e.what();
+    }
+    http.CloseConnection();
+    EXPECT_TRUE(server.WaitFinished(sessions.size(), 5000));
+    EXPECT_EQ(server.Accepted(), sessions.size());
+  }
+}
+
 class Exchange : public ::testing::TestWithParam<Delivery> {};
 
 INSTANTIATE_TEST_SUITE_P(Deliveries, Exchange,
