@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/bounded_body.h"
+#include "http/body_streams.h"
 #include "platform/files.h"
 
 TPackageBody::TPackageBody(const AnsiString& path, bool resume, uint64_t bound) : limit(bound) {
@@ -40,7 +40,7 @@ int64_t TPackageBody::Read(void*, int64_t) {
 int64_t TPackageBody::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
   if (static_cast<uint64_t>(count) > limit || static_cast<uint64_t>(size) > limit - count) {
-    throw EBodyTooLong("The body is longer than expected");
+    throw ENetBodyTooLong("The body is longer than expected");
   }
   const int64_t n = file->Write(buffer, count);
   if (n > 0) {

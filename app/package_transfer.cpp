@@ -9,6 +9,7 @@
 #include "app/updater_client.h"
 #include "core/convert.h"
 #include "core/scoped_value.h"
+#include "http/body_streams.h"
 #include "platform/files.h"
 
 #ifndef QD_RETRY_BASE_MS
@@ -201,6 +202,9 @@ TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t lim
       platform::DeleteFile(PackageValidatorName);
       return arrival;
     } catch (const ETooManyRedirects&) {
+      throw;
+    } catch (const ENetBodyTooLong&) {
+      // More than the package may hold is no broken transfer.
       throw;
     } catch (const ENetHTTPProtocolException& e) {
       // A part the server cannot continue is dropped, and the package asked

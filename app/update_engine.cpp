@@ -3,7 +3,6 @@
 #include <limits>
 #include <memory>
 
-#include "app/bounded_body.h"
 #include "app/package_transfer.h"
 #include "app/proxy_settings.h"
 #include "app/shared_state.h"
@@ -12,6 +11,7 @@
 #include "app/update_server.h"
 #include "app/updater_client.h"
 #include "core/scoped_value.h"
+#include "http/body_streams.h"
 #include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -38,7 +38,7 @@ TUpdateOutcome classify(const std::exception& e, bool signedRoad) {
   }
   if (signedRoad) {
     const auto* status = dynamic_cast<const ENetHTTPProtocolException*>(&e);
-    if (dynamic_cast<const EBodyTooLong*>(&e) != nullptr ||
+    if (dynamic_cast<const ENetBodyTooLong*>(&e) != nullptr ||
         (status != nullptr && status->ReplyCode == 404)) {
       return {TUpdateResult::NotSigned, e.what()};
     }
@@ -65,7 +65,7 @@ void TUpdateEngine::applyProxy() {
 }
 
 AnsiString TUpdateEngine::fetch(const AnsiString& name, uint64_t limit) {
-  TBoundedBody body(limit);
+  TNetBoundedStringStream body(limit);
   http.Get(base + "/" + name, body);
   RequireFinalResponse(http);
   return body.Take();

@@ -170,3 +170,10 @@ void TStringStream::SetSize(int64_t newSize) {
   data.resize(static_cast<size_t>(std::max<int64_t>(newSize, 0)));
   if (position > Size()) position = Size();
 }
+
+AnsiString TStringStream::TakeDataString() {
+  AnsiString taken = std::move(data);
+  data.clear();
+  position = 0;
+  return taken;
+}

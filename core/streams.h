@@ -117,6 +117,10 @@ class TStringStream : public TStream {
 
   const AnsiString& DataString() const { return data; }
 
+ protected:
+  // Hands the text over without a copy; the stream is empty afterwards.
+  AnsiString TakeDataString();
+
  private:
   AnsiString data;
   int64_t position = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/exceptions.h"
 #include "platform/memory.h"
@@ -198,4 +199,30 @@ void TNetBoundedTextStream::SetSize(int64_t newSize) {
   size = std::max<int64_t>(newSize, 0);
   if (static_cast<int64_t>(data.size()) > size) data.resize(static_cast<size_t>(size));
   position = std::min(position, size);
+}
+
+namespace {
+
+[[noreturn]] void bodyTooLong() {
+  throw ENetBodyTooLong("The body is longer than expected");
+}
+
+}  // namespace
+
+TNetBoundedStringStream::TNetBoundedStringStream(uint64_t limit)
+    : limit(std::min<uint64_t>({limit, AnsiString().max_size(),
+                                static_cast<uint64_t>(std::numeric_limits<int64_t>::max())})) {}
+
+int64_t TNetBoundedStringStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const auto position = static_cast<uint64_t>(Position());
+  if (static_cast<uint64_t>(count) > limit || position > limit - static_cast<uint64_t>(count)) {
+    bodyTooLong();
+  }
+  return TStringStream::Write(buffer, count);
+}
+
+void TNetBoundedStringStream::SetSize(int64_t newSize) {
+  if (newSize > 0 && static_cast<uint64_t>(newSize) > limit) bodyTooLong();
+  TStringStream::SetSize(newSize);
 }

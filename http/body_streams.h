@@ -15,12 +15,18 @@
 // TNetBoundedTextStream keeps at most Limit bytes of what is written and
 // counts the rest; error bodies are read into one (their first MiB becomes
 // ReplyBody), and bodies that are dropped into one that keeps nothing.
+//
+// TNetBoundedStringStream is a text stream that refuses to grow past its
+// limit: a body that would, by its announced length or by the bytes that
+// arrive, raises ENetBodyTooLong at once, which ends the transfer, so that no
+// more than one receive buffer beyond the limit is ever read.
 
 #include <cstdint>
 #include <vector>
 
 #include "core/ansistring.h"
 #include "core/streams.h"
+#include "net/exceptions.h"
 
 class TNetStringMemoryStream : public TStream {
  public:
@@ -79,4 +85,21 @@ class TNetBoundedTextStream : public TStream {
   AnsiString data;
   int64_t size = 0;
   int64_t position = 0;
+};
+
+QD_DECLARE_EXCEPTION(ENetBodyTooLong, ENetException);
+
+class TNetBoundedStringStream : public TStringStream {
+ public:
+  // A limit past what memory can address is as good as that much.
+  explicit TNetBoundedStringStream(uint64_t limit);
+
+  int64_t Write(const void* buffer, int64_t count) override;
+  void SetSize(int64_t newSize) override;
+
+  // The text; the stream is empty afterwards.
+  AnsiString Take() { return TakeDataString(); }
+
+ private:
+  uint64_t limit;
 };

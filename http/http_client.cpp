@@ -100,13 +100,18 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod AVerb, const AnsiString& AURL
       ++FPassCount;
       PrepareTarget();
       exchanging = true;
-      ConnectAndSend();
-      do {
-        response.StatusLine = ReadLine("\n", -1, -1);
+      SendAndReadStatusLine();
+      for (int interim = 0;; ++interim) {
+        if (interim > MaxInterimResponses) {
+          throw ENetException("More than " + IntToStr(MaxInterimResponses) +
+                              " interim responses to one request.");
+        }
+        if (interim > 0) response.StatusLine = ReadLine("\n", -1, -1);
         ParseStatusCode();
         ReadResponseHead();
         StoreResponseCookies(request, response);
-      } while (response.StatusCode == 100);
+        if (response.StatusCode != 100) break;
+      }
       switch (RecordPair.DecideNextStep()) {
         case nsGoAgain:
           if (ABodyStream != nullptr) {
@@ -274,10 +279,46 @@ void TNetCustomHTTP::ConnectAndSend() {
   SendRequestHead(FCurrentURI);
 }
 
+namespace {
+
+// A failure that a connection closed or reset by the server gives.
+bool ClosedByServer(const ENetException& e) {
+  if (dynamic_cast<const ENetConnClosedGracefully*>(&e) != nullptr) return true;
+  if (dynamic_cast<const ENetSocketError*>(&e) != nullptr) return true;
+  const auto* tls = dynamic_cast<const ENetTLSError*>(&e);
+  return tls != nullptr && tls->Cause == tcConnectionFailed;
+}
+
+}  // namespace
+
+void TNetCustomHTTP::SendAndReadStatusLine() {
+  TNetHTTPResponse& response = RecordPair.Response;
+  FConnectionReused = false;
+  try {
+    ConnectAndSend();
+    response.StatusLine = ReadLine("\n", -1, -1);
+  } catch (const ENetException& e) {
+    // A server may close a kept connection at any time, also just after the
+    // check before the request and before the request reached it; it has
+    // then answered nothing, and a GET or HEAD, which changes nothing on the
+    // server, goes once more on a new connection.
+    const TNetHTTPMethod verb = RecordPair.Request.Verb;
+    if (!FConnectionReused || (verb != hmGet && verb != hmHead) || !InputQueue().Empty() ||
+        !ClosedByServer(e)) {
+      throw;
+    }
+    CloseConnection();
+    FConnectionReused = false;
+    ConnectAndSend();
+    response.StatusLine = ReadLine("\n", -1, -1);
+  }
+}
+
 void TNetCustomHTTP::EnsureTunnel() {
   if (!ComputeKeepConnection()) CloseConnection();
   ProbeForClose(false);
-  if (IsConnected() && IOHandler()->Secured()) return;
+  FConnectionReused = IsConnected() && IOHandler()->Secured();
+  if (FConnectionReused) return;
   if (IsConnected()) CloseConnection();
   FTunnelOrigin.clear();
   OpenConnection(ConnectTimeout);
@@ -347,6 +388,7 @@ void TNetCustomHTTP::OpenTunnel() {
 void TNetCustomHTTP::EnsureConnected() {
   if (!ComputeKeepConnection()) CloseConnection();
   ProbeForClose(false);
+  FConnectionReused = IsConnected();
   if (!IsConnected()) OpenConnection(ConnectTimeout);
 }
 
@@ -424,6 +466,15 @@ void TNetCustomHTTP::ReadResponseHead() {
   // read as absent, the body would be lost and the request succeed empty.
   if (response.ContentLength < 0 && response.HeaderLines.IndexOfHeader("Content-Length") >= 0) {
     throw ENetException("Invalid \"Content-Length\" header in the response.");
+  }
+  // A body framed both by its length and by chunks may be read either way;
+  // when the server meant the other, the rest of this response would be
+  // read as the next one on a kept connection. Such a response is refused.
+  if (response.HeaderLines.IndexOfHeader("Content-Length") >= 0 &&
+      UpperCase(response.HeaderLines.GetHeader("Transfer-Encoding")).find("CHUNKED") !=
+          AnsiString::npos) {
+    throw ENetException(
+        "Response with both \"Content-Length\" and chunked \"Transfer-Encoding\" refused.");
   }
 }
 

@@ -41,6 +41,9 @@ class TNetCustomHTTP : public TNetTCPClient {
   static constexpr int64_t MaxHeadBytes = 1024 * 1024;
   // The part of an error body that is kept as ReplyBody.
   static constexpr int64_t MaxReplyBody = 1024 * 1024;
+  // Interim "100" responses skipped before one request's response; a
+  // server that sends more keeps the request from ending.
+  static constexpr int MaxInterimResponses = 16;
 
   TNetCustomHTTP();
   ~TNetCustomHTTP() override;
@@ -101,6 +104,9 @@ class TNetCustomHTTP : public TNetTCPClient {
   void PrepareTarget();
   TNetConnectionKind ChooseEndpoint();
   void ConnectAndSend();
+  // ConnectAndSend and the status line of the answer; a request on a kept
+  // connection that the server had closed goes once more on a new one.
+  void SendAndReadStatusLine();
   void EnsureConnected();
   void SendRequestHead(const TNetURI& AURI);
   void ReadResponseHead();
@@ -130,6 +136,9 @@ class TNetCustomHTTP : public TNetTCPClient {
   // True while the body goes into the caller's stream, where a counted body
   // that ends early is an error.
   bool FReadingCallerBody = false;
+  // True when the request of this pass went on a connection kept from an
+  // earlier request.
+  bool FConnectionReused = false;
   // The origin ("host:port") that the open connection tunnels to through
   // the proxy; empty when it is no tunnel.
   AnsiString FTunnelOrigin;

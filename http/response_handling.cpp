@@ -85,6 +85,11 @@ TNetNextStep TNetHTTPProtocol::DecideNextStep() {
           !SameText(scheme, "https")) {
         throw ENetException("Redirect from https to http refused: " + location);
       }
+      // Only http and https are spoken; any other scheme would be fetched
+      // as http from the current host and port.
+      if (!scheme.empty() && !SameText(scheme, "http") && !SameText(scheme, "https")) {
+        throw ENetException("Redirect to an unsupported scheme refused: " + location);
+      }
       result = nsGoAgain;
       Request.Target = location;
       Request.Verb = verb;

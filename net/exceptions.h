@@ -58,7 +58,25 @@ QD_DECLARE_EXCEPTION(ENetFileNotFound, ENetTCPConnectionError);
 QD_DECLARE_EXCEPTION(ENetAlreadyConnected, ENetException);
 QD_DECLARE_EXCEPTION(ENetReadTimeout, ENetException);
 QD_DECLARE_EXCEPTION(ENetReadLnMaxLineLengthExceeded, ENetException);
-// A TLS session that could not be set up or broke: the message names the
-// cause (untrusted chain, expired certificate, host name mismatch, handshake
-// failure, protocol too old).
-QD_DECLARE_EXCEPTION(ENetTLSError, ENetException);
+// Why a TLS session could not be set up or broke.
+enum TNetTLSCause {
+  tcUntrustedChain,
+  tcCertificateExpired,
+  tcHostMismatch,
+  tcProtocolTooOld,
+  tcHandshakeFailed,
+  tcConnectionFailed
+};
+
+// The words that name a cause in messages, such as "handshake failed".
+AnsiString NetTLSCauseText(TNetTLSCause cause);
+
+// A TLS session that could not be set up or broke. The message is "TLS: ",
+// the cause's words and, when there is a detail, ": " and the detail.
+class ENetTLSError : public ENetException {
+ public:
+  ENetTLSError(TNetTLSCause cause, AnsiString detail);
+  explicit ENetTLSError(TNetTLSCause cause) : ENetTLSError(cause, AnsiString()) {}
+  TNetTLSCause Cause;
+  AnsiString Detail;
+};

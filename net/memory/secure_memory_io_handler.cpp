@@ -46,7 +46,7 @@ void SecureMemoryIOHandler::StartSecure(const AnsiString& serverName, int) {
   // The handshake begins where the plain bytes end; a plain byte that the
   // client has not read by then would be lost to it.
   if (markAt != std::string::npos && received != markAt) {
-    throw ENetTLSError("TLS: handshake failed: plain bytes unread");
+    throw ENetTLSError(tcHandshakeFailed, "plain bytes unread");
   }
   secured = true;
   SecuredNames.push_back(serverName);

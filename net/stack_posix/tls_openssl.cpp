@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -20,22 +19,15 @@
 #include <optional>
 #include <tuple>
 
+#include "net/deadline.h"
 #include "net/exceptions.h"
 #include "net/stack.h"
 #include "net/tls_session.h"
 
 namespace {
 
-const char* const causeUntrusted = "TLS: untrusted certificate chain";
-const char* const causeExpired = "TLS: certificate expired";
-const char* const causeHostMismatch = "TLS: host name mismatch";
-const char* const causeTooOld = "TLS: protocol version too old";
-const char* const causeHandshake = "TLS: handshake failed";
-const char* const causeBroken = "TLS: connection failed";
-
-[[noreturn]] void raiseTLS(const char* cause, const AnsiString& detail) {
-  if (detail.empty()) throw ENetTLSError(cause);
-  throw ENetTLSError(AnsiString(cause) + ": " + detail);
+[[noreturn]] void raiseTLS(TNetTLSCause cause, const AnsiString& detail) {
+  throw ENetTLSError(cause, detail);
 }
 
 AnsiString errnoText(int code) {
@@ -129,7 +121,7 @@ AnsiString environmentValue(const char* name) {
 
 SSL_CTX* newContext(const AnsiString& caFile) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  if (ctx == nullptr) raiseTLS(causeHandshake, queuedReason());
+  if (ctx == nullptr) raiseTLS(tcHandshakeFailed, queuedReason());
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   // An end of the socket without a close notification reads as a close; the
@@ -146,11 +138,13 @@ SSL_CTX* newContext(const AnsiString& caFile) {
   if (loaded != 1) {
     const AnsiString reason = queuedReason();
     SSL_CTX_free(ctx);
-    if (caFile.empty()) raiseTLS(causeUntrusted, "the system's store cannot be read: " + reason);
+    if (caFile.empty()) raiseTLS(tcUntrustedChain, "the system's store cannot be read: " + reason);
     if (::access(caFile.c_str(), R_OK) != 0) {
-      raiseTLS(causeUntrusted, "the CA bundle " + caFile + " cannot be read: " + errnoText(errno));
+      raiseTLS(tcUntrustedChain,
+               "the CA bundle " + caFile + " cannot be read: " + errnoText(errno));
     }
-    raiseTLS(causeUntrusted, "the CA bundle " + caFile + " holds no usable certificate: " + reason);
+    raiseTLS(tcUntrustedChain,
+             "the CA bundle " + caFile + " holds no usable certificate: " + reason);
   }
   return ctx;
 }
@@ -175,24 +169,23 @@ bool isAddressLiteral(const AnsiString& name) {
          inet_pton(AF_INET6, name.c_str(), bytes) == 1;
 }
 
-using TClock = std::chrono::steady_clock;
-
 class TTLSSessionOpenSSL : public TNetTLSSession {
  public:
   TTLSSessionOpenSSL(TNetSocketHandle& socket, const TNetTLSOptions& options)
       : serverName(options.ServerName) {
     // Without a name there is nothing to check the certificate against, and
     // OpenSSL would skip the check.
-    if (serverName.empty()) raiseTLS(causeHandshake, "no server name to check the certificate for");
+    if (serverName.empty())
+      raiseTLS(tcHandshakeFailed, "no server name to check the certificate for");
     ERR_clear_error();
     SSL_CTX* ctx = contextFor(options.CAFile);
     owned.reset(SSL_new(ctx));
     SSL_CTX_free(ctx);
     ssl = owned.get();
-    if (ssl == nullptr) raiseTLS(causeHandshake, queuedReason());
+    if (ssl == nullptr) raiseTLS(tcHandshakeFailed, queuedReason());
     fd = static_cast<int>(socket.SocketValue);
     BIO* bio = BIO_new(socketMethod());
-    if (bio == nullptr) raiseTLS(causeHandshake, queuedReason());
+    if (bio == nullptr) raiseTLS(tcHandshakeFailed, queuedReason());
     BIO_set_fd(bio, fd, BIO_NOCLOSE);
     SSL_set_bio(ssl, bio, bio);
     // A name is sent as the server name indication and checked as a DNS
@@ -207,115 +200,112 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       named = SSL_set_tlsext_host_name(ssl, serverName.c_str()) == 1 &&
               SSL_set1_host(ssl, serverName.c_str()) == 1;
     }
-    if (!named) raiseTLS(causeHandshake, "cannot check the certificate for " + serverName);
+    if (!named) raiseTLS(tcHandshakeFailed, "cannot check the certificate for " + serverName);
   }
 
   void Handshake(int timeout) override {
-    const TClock::time_point deadline = deadlineAfter(timeout);
-    for (;;) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_connect(ssl);
-      if (result == 1) {
-        established = true;
-        return;
-      }
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        if (!waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, timeout)) {
-          broken = true;
-          raiseTLS(causeHandshake,
-                   "no answer from the server within " + std::to_string(timeout) + " ms");
-        }
-        continue;
-      }
-      broken = true;
-      raiseHandshakeFailure(error, savedErrno);
+    const TOutcome outcome = drive([this] { return SSL_connect(ssl); }, TNetDeadline(timeout));
+    if (outcome.result > 0) {
+      established = true;
+      return;
     }
+    broken = true;
+    if (wantsSocket(outcome.error)) {
+      raiseTLS(tcHandshakeFailed,
+               "no answer from the server within " + std::to_string(timeout) + " ms");
+    }
+    raiseHandshakeFailure(outcome.error, outcome.savedErrno);
   }
 
   bool WaitReadable(int milliseconds) override {
     raiseDeferred();
     if (closed || SSL_pending(ssl) > 0) return true;
-    const TClock::time_point deadline = deadlineAfter(milliseconds);
-    for (;;) {
-      char probe;
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_peek(ssl, &probe, 1);
-      if (result > 0) return true;
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        if (!waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, milliseconds)) {
-          return false;
-        }
-        continue;
-      }
-      failTransfer(error, savedErrno);
-      return true;
-    }
+    char probe;
+    const TOutcome outcome =
+        drive([this, &probe] { return SSL_peek(ssl, &probe, 1); }, TNetDeadline(milliseconds));
+    if (outcome.result > 0) return true;
+    if (wantsSocket(outcome.error)) return false;
+    failTransfer(outcome.error, outcome.savedErrno);
+    return true;
   }
 
   int Receive(void* buffer, int length) override {
     raiseDeferred();
     if (closed || length <= 0) return 0;
-    for (;;) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_read(ssl, buffer, length);
-      if (result > 0)
-        return result + readBuffered(static_cast<char*>(buffer) + result, length - result);
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, TClock::time_point::max(),
-                   NetNoTimeLimit);
-        continue;
-      }
-      failTransfer(error, savedErrno);
-      return 0;
+    const TOutcome outcome = drive([this, buffer, length] { return SSL_read(ssl, buffer, length); },
+                                   TNetDeadline(NetNoTimeLimit));
+    if (outcome.result > 0) {
+      return outcome.result +
+             readBuffered(static_cast<char*>(buffer) + outcome.result, length - outcome.result);
     }
+    failTransfer(outcome.error, outcome.savedErrno);
+    return 0;
   }
 
   int Send(const void* buffer, int length) override {
     if (length <= 0) return 0;
-    if (closed) raiseTLS(causeBroken, "the peer has closed the connection");
-    for (;;) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_write(ssl, buffer, length);
-      if (result > 0) return result;
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
-        waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, TClock::time_point::max(),
-                   NetNoTimeLimit);
-        continue;
-      }
-      broken = true;
-      if (error == SSL_ERROR_SYSCALL) raiseTLS(causeBroken, errnoText(savedErrno));
-      raiseTLS(causeBroken, queuedReason());
+    if (closed) raiseTLS(tcConnectionFailed, "the peer has closed the connection");
+    const TOutcome outcome =
+        drive([this, buffer, length] { return SSL_write(ssl, buffer, length); },
+              TNetDeadline(NetNoTimeLimit));
+    if (outcome.result > 0) return outcome.result;
+    broken = true;
+    if (outcome.error == SSL_ERROR_SYSCALL) {
+      raiseTLS(tcConnectionFailed, errnoText(outcome.savedErrno));
     }
+    raiseTLS(tcConnectionFailed, queuedReason());
   }
 
   void Close() override {
-    // One close notification, without waiting for the peer's; after a
-    // fatal error OpenSSL must not send anything more.
+    // One close notification, without waiting for the peer's (a shutdown
+    // that has sent it returns 0); after a fatal error OpenSSL must not send
+    // anything more. The notification is sent only when the socket takes it
+    // at once, and a failure to send it only means the peer misses it.
     if (established && !broken) {
-      ERR_clear_error();
-      errno = 0;
-      SSL_shutdown(ssl);
+      try {
+        drive(
+            [this] {
+              const int result = SSL_shutdown(ssl);
+              return result == 0 ? 1 : result;
+            },
+            TNetDeadline(0));
+      } catch (const ENetTLSError&) {
+      }
     }
     established = false;
     ERR_clear_error();
   }
 
  private:
-  static TClock::time_point deadlineAfter(int milliseconds) {
-    if (milliseconds < 0) return TClock::time_point::max();
-    return TClock::now() + std::chrono::milliseconds(milliseconds);
+  // The end of one OpenSSL call: its result, which is above 0 when it
+  // succeeded, and else SSL_get_error's code and errno right after it.
+  struct TOutcome {
+    int result;
+    int error;
+    int savedErrno;
+  };
+
+  static bool wantsSocket(int error) {
+    return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+  }
+
+  // Runs an OpenSSL call on the session again while it wants the socket
+  // readable or writable, waiting for that each time. The error is one of
+  // the wants only when the time limit passed before the socket was ready.
+  template <typename TCall>
+  TOutcome drive(TCall call, const TNetDeadline& deadline) {
+    for (;;) {
+      ERR_clear_error();
+      errno = 0;
+      const int result = call();
+      if (result > 0) return {result, SSL_ERROR_NONE, 0};
+      const int savedErrno = errno;
+      const int error = SSL_get_error(ssl, result);
+      if (!wantsSocket(error) ||
+          !waitSocket(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline)) {
+        return {result, error, savedErrno};
+      }
+    }
   }
 
   // Adds what OpenSSL already holds (records read ahead) to a receive, so
@@ -326,17 +316,15 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   int readBuffered(char* buffer, int length) {
     int total = 0;
     while (total < length && SSL_has_pending(ssl)) {
-      ERR_clear_error();
-      errno = 0;
-      const int result = SSL_read(ssl, buffer + total, length - total);
-      if (result > 0) {
-        total += result;
+      const TOutcome outcome = drive(
+          [this, buffer, total, length] { return SSL_read(ssl, buffer + total, length - total); },
+          TNetDeadline(0));
+      if (outcome.result > 0) {
+        total += outcome.result;
         continue;
       }
-      const int savedErrno = errno;
-      const int error = SSL_get_error(ssl, result);
-      if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-        deferred = endOfTransfer(error, savedErrno);
+      if (!wantsSocket(outcome.error)) {
+        deferred = endOfTransfer(outcome.error, outcome.savedErrno);
         if (!deferred) closed = true;
       }
       break;
@@ -346,28 +334,22 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   }
 
   void raiseDeferred() {
-    if (deferred) raiseTLS(causeBroken, *deferred);
+    if (deferred) raiseTLS(tcConnectionFailed, *deferred);
   }
 
   // Waits for the socket to become readable or writable; false when the
-  // deadline passes first.
-  bool waitSocket(short events, TClock::time_point deadline, int limit) {
+  // deadline passes first. A deadline that has passed still looks once.
+  bool waitSocket(short events, const TNetDeadline& deadline) {
     for (;;) {
-      int wait = -1;
-      if (limit >= 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-        if (left < 0) return false;
-        wait = static_cast<int>(left);
-      }
+      const int left = deadline.Remaining();
       pollfd entry{fd, events, 0};
-      const int n = ::poll(&entry, 1, wait);
+      const int n = ::poll(&entry, 1, left == NetNoTimeLimit ? -1 : left);
       if (n > 0) return true;
       if (n == 0) {
-        if (limit >= 0) return false;
+        if (!deadline.Unlimited()) return false;
         continue;
       }
-      if (errno != EINTR) raiseTLS(causeBroken, errnoText(errno));
+      if (errno != EINTR) raiseTLS(tcConnectionFailed, errnoText(errno));
     }
   }
 
@@ -389,7 +371,7 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
   // anything else raises.
   void failTransfer(int error, int savedErrno) {
     const auto failure = endOfTransfer(error, savedErrno);
-    if (failure) raiseTLS(causeBroken, *failure);
+    if (failure) raiseTLS(tcConnectionFailed, *failure);
     closed = true;
   }
 
@@ -400,12 +382,12 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
       switch (verified) {
         case X509_V_ERR_CERT_HAS_EXPIRED:
         case X509_V_ERR_CERT_NOT_YET_VALID:
-          raiseTLS(causeExpired, detail);
+          raiseTLS(tcCertificateExpired, detail);
         case X509_V_ERR_HOSTNAME_MISMATCH:
         case X509_V_ERR_IP_ADDRESS_MISMATCH:
-          raiseTLS(causeHostMismatch, serverName);
+          raiseTLS(tcHostMismatch, serverName);
         default:
-          raiseTLS(causeUntrusted, detail);
+          raiseTLS(tcUntrustedChain, detail);
       }
     }
     const unsigned long queued = ERR_peek_last_error();
@@ -414,13 +396,14 @@ class TTLSSessionOpenSSL : public TNetTLSSession {
         case SSL_R_UNSUPPORTED_PROTOCOL:
         case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
         case SSL_R_VERSION_TOO_LOW:
-          raiseTLS(causeTooOld, queuedReason());
+          raiseTLS(tcProtocolTooOld, queuedReason());
         default:
           break;
       }
     }
-    if (error == SSL_ERROR_SYSCALL && queued == 0) raiseTLS(causeHandshake, errnoText(savedErrno));
-    raiseTLS(causeHandshake, queuedReason());
+    if (error == SSL_ERROR_SYSCALL && queued == 0)
+      raiseTLS(tcHandshakeFailed, errnoText(savedErrno));
+    raiseTLS(tcHandshakeFailed, queuedReason());
   }
 
   struct TFreeSSL {

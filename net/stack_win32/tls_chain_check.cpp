@@ -39,7 +39,7 @@ struct TEngineConfigWithExclusiveRoot {
 };
 
 [[noreturn]] void untrusted(const AnsiString& detail) {
-  throw ENetTLSError("TLS: untrusted certificate chain: " + detail);
+  throw ENetTLSError(tcUntrustedChain, detail);
 }
 
 // A chain engine that trusts only the bundle, and the chain it builds; both
@@ -130,8 +130,7 @@ void checkTrustStatus(PCCERT_CHAIN_CONTEXT chain, const TTLSTrustBundle* bundle)
   }
   if (chainFlags != 0) untrusted(Format("trust status 0x%.8x", {static_cast<unsigned>(status)}));
   if ((status & timeFlags) != 0) {
-    throw ENetTLSError(
-        "TLS: certificate expired: a certificate of the chain is outside its validity");
+    throw ENetTLSError(tcCertificateExpired, "a certificate of the chain is outside its validity");
   }
 }
 
@@ -189,7 +188,7 @@ void checkPolicy(PCCERT_CHAIN_CONTEXT chain, const AnsiString& host, bool withBu
   BYTE address[4];
   const bool isAddress = parseIPv4(host, address);
   if (isAddress && !namesAddress(chain->rgpChain[0]->rgpElement[0]->pCertContext, address)) {
-    throw ENetTLSError("TLS: host name mismatch: " + host);
+    throw ENetTLSError(tcHostMismatch, host);
   }
   std::wstring name = TLSWideText(host);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
@@ -210,8 +209,8 @@ void checkPolicy(PCCERT_CHAIN_CONTEXT chain, const AnsiString& host, bool withBu
   }
   const auto error = static_cast<HRESULT>(result.dwError);
   if (error == 0) return;
-  if (error == CERT_E_CN_NO_MATCH) throw ENetTLSError("TLS: host name mismatch: " + host);
-  if (error == CERT_E_EXPIRED) throw ENetTLSError("TLS: certificate expired");
+  if (error == CERT_E_CN_NO_MATCH) throw ENetTLSError(tcHostMismatch, host);
+  if (error == CERT_E_EXPIRED) throw ENetTLSError(tcCertificateExpired);
   if (error == CERT_E_WRONG_USAGE) untrusted("not valid for server authentication");
   untrusted(Format("SSL policy error 0x%.8x", {static_cast<unsigned>(error)}));
 }

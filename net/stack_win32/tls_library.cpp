@@ -4,6 +4,7 @@
 
 #include "core/format.h"
 #include "net/exceptions.h"
+#include "platform/win32/system_library.h"
 
 namespace {
 
@@ -11,15 +12,15 @@ template <typename F>
 void resolve(HMODULE module, const char* library, const char* name, F& out) {
   out = reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
   if (out == nullptr) {
-    throw ENetTLSError(Format("TLS: handshake failed: %s lacks %s", {library, name}));
+    throw ENetTLSError(tcHandshakeFailed, Format("%s lacks %s", {library, name}));
   }
 }
 
 HMODULE load(const char* library) {
-  HMODULE module = ::LoadLibraryA(library);
+  HMODULE module = platform::LoadSystemLibrary(library);
   if (module == nullptr) {
-    throw ENetTLSError(Format("TLS: handshake failed: %s cannot be loaded (error %d)",
-                              {library, static_cast<int>(::GetLastError())}));
+    throw ENetTLSError(tcHandshakeFailed, Format("%s cannot be loaded (error %d)",
+                                                 {library, static_cast<int>(::GetLastError())}));
   }
   return module;
 }
@@ -32,7 +33,7 @@ TTLSLibrary loadAll() {
   resolve(secur32, "secur32.dll", "InitSecurityInterfaceW", init);
   l.sspi = init();
   if (l.sspi == nullptr) {
-    throw ENetTLSError("TLS: handshake failed: secur32.dll gave no security function table");
+    throw ENetTLSError(tcHandshakeFailed, "secur32.dll gave no security function table");
   }
   HMODULE crypt32 = load("crypt32.dll");
   const char* c = "crypt32.dll";

@@ -40,8 +40,8 @@ struct TTLSLibrary {
   decltype(&::CryptDecodeObjectEx) decodeObject = nullptr;
 };
 
-// The libraries, loaded on the first call; raises ENetTLSError ("TLS:
-// handshake failed: ...") naming the library or function that is missing.
+// The libraries, loaded on the first call; raises ENetTLSError with the
+// cause tcHandshakeFailed, naming the library or function that is missing.
 const TTLSLibrary& TLSLibrary();
 
 // The UTF-16 form of an ANSI text (a host name), as the security and

@@ -4,12 +4,12 @@
 // once the handshake is done (the credentials ask for manual validation).
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/format.h"
+#include "net/deadline.h"
 #include "net/exceptions.h"
 #include "net/stack.h"
 #include "net/stack_win32/tls_chain_check.h"
@@ -34,26 +34,6 @@ constexpr size_t inputLimit = 64 * 1024;
 // provider that goes round in circles.
 constexpr int handshakeRoundLimit = 64;
 
-// A time limit in milliseconds, or NetNoTimeLimit, counted from its start.
-class TDeadline {
- public:
-  explicit TDeadline(int milliseconds)
-      : limit(milliseconds), start(std::chrono::steady_clock::now()) {}
-  // The milliseconds left (0 once passed), or NetNoTimeLimit.
-  int Remaining() const {
-    if (limit == NetNoTimeLimit || limit < 0) return NetNoTimeLimit;
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-    return spent >= limit ? 0 : static_cast<int>(limit - spent);
-  }
-  int Limit() const { return limit; }
-
- private:
-  int limit;
-  std::chrono::steady_clock::time_point start;
-};
-
 // The system's text for a status, with the status in hexadecimal.
 AnsiString statusText(SECURITY_STATUS status) {
   char buffer[512];
@@ -68,11 +48,11 @@ AnsiString statusText(SECURITY_STATUS status) {
 }
 
 [[noreturn]] void handshakeFailed(const AnsiString& detail) {
-  throw ENetTLSError("TLS: handshake failed: " + detail);
+  throw ENetTLSError(tcHandshakeFailed, detail);
 }
 
 [[noreturn]] void connectionFailed(const AnsiString& detail) {
-  throw ENetTLSError("TLS: connection failed: " + detail);
+  throw ENetTLSError(tcConnectionFailed, detail);
 }
 
 // A handshake refused because the peer offers no protocol version that the
@@ -126,7 +106,7 @@ class TSchannelSession : public TNetTLSSession {
 
   void Handshake(int timeout) override {
     handshakeLimit = timeout;
-    TDeadline deadline(timeout);
+    TNetDeadline deadline(timeout);
     acquireCredentials();
     try {
       negotiate(deadline, true);
@@ -141,7 +121,7 @@ class TSchannelSession : public TNetTLSSession {
   }
 
   bool WaitReadable(int milliseconds) override {
-    TDeadline deadline(milliseconds);
+    TNetDeadline deadline(milliseconds);
     for (;;) {
       if (plainLength > 0 || peerClosed) return true;
       if (decryptRecord()) continue;
@@ -239,7 +219,7 @@ class TSchannelSession : public TNetTLSSession {
   // the first handshake (initial), or the messages that follow a
   // renegotiation request or, in TLS 1.3, a message after the handshake. The
   // bytes in the input that belong to the next messages stay there.
-  void negotiate(const TDeadline& deadline, bool initial) {
+  void negotiate(const TNetDeadline& deadline, bool initial) {
     bool fresh = initial;
     for (int idleRounds = 0;; ++idleRounds) {
       if (idleRounds > handshakeRoundLimit) handshakeFailed("the handshake does not end");
@@ -269,7 +249,7 @@ class TSchannelSession : public TNetTLSSession {
       if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED &&
           status != SEC_I_INCOMPLETE_CREDENTIALS) {
         if (versionRefusal(status)) {
-          throw ENetTLSError("TLS: protocol version too old: " + statusText(status));
+          throw ENetTLSError(tcProtocolTooOld, statusText(status));
         }
         handshakeFailed(statusText(status));
       }
@@ -292,7 +272,7 @@ class TSchannelSession : public TNetTLSSession {
     }
   }
 
-  void readHandshake(const TDeadline& deadline) {
+  void readHandshake(const TNetDeadline& deadline) {
     if (inLength == in.size()) handshakeFailed("a handshake message is larger than its limit");
     if (!socket.WaitReadable(deadline.Remaining())) {
       handshakeFailed(Format("no answer from the server within %d ms", {deadline.Limit()}));
@@ -329,7 +309,7 @@ class TSchannelSession : public TNetTLSSession {
         sspi.QueryContextAttributesW(&context, SECPKG_ATTR_CONNECTION_INFO, &info);
     if (status != SEC_E_OK) handshakeFailed("no connection information: " + statusText(status));
     if ((info.dwProtocol & acceptedProtocols) == 0) {
-      throw ENetTLSError("TLS: protocol version too old: " + protocolName(info.dwProtocol));
+      throw ENetTLSError(tcProtocolTooOld, protocolName(info.dwProtocol));
     }
     tls13 = (info.dwProtocol & SP_PROT_TLS1_3_CLIENT) != 0;
   }
@@ -339,7 +319,7 @@ class TSchannelSession : public TNetTLSSession {
     const SECURITY_STATUS status =
         sspi.QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &peer.context);
     if (status != SEC_E_OK || peer.context == nullptr) {
-      throw ENetTLSError("TLS: untrusted certificate chain: the peer sent no certificate");
+      throw ENetTLSError(tcUntrustedChain, "the peer sent no certificate");
     }
     CheckPeerCertificate(peer.context, options.ServerName, bundle.get());
   }
@@ -392,12 +372,9 @@ class TSchannelSession : public TNetTLSSession {
   // waits a millisecond, a receive for ever.
   void renegotiate() {
     try {
-      negotiate(TDeadline(handshakeLimit), false);
+      negotiate(TNetDeadline(handshakeLimit), false);
     } catch (const ENetTLSError& e) {
-      const AnsiString prefix = "TLS: ";
-      connectionFailed(e.Message.compare(0, prefix.size(), prefix) == 0
-                           ? e.Message.substr(prefix.size())
-                           : e.Message);
+      connectionFailed(NetTLSCauseText(e.Cause) + (e.Detail.empty() ? "" : ": " + e.Detail));
     }
     if (!tls13) checkPeer();
   }

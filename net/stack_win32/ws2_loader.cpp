@@ -6,6 +6,7 @@
 
 #include "core/format.h"
 #include "net/exceptions.h"
+#include "platform/win32/system_library.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void resetSocketFunctions() {
 
 int LoadSocketLibrary(uint16_t version, void* wsaData) {
   if (libraryHandle.load() != nullptr) return 0;
-  HMODULE module = ::LoadLibraryA("WS2_32.DLL");
+  HMODULE module = platform::LoadSystemLibrary("WS2_32.DLL");
   if (module == nullptr) {
     raiseStubError(Format("Error on loading Winsock2 library (%s)", {"WS2_32.DLL"}),
                    ::GetLastError());

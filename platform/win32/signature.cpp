@@ -13,6 +13,7 @@
 
 #include <stdexcept>
 #include "platform/ecdsa_der.h"
+#include "platform/win32/system_library.h"
 
 namespace platform {
 
@@ -55,7 +56,7 @@ bool resolve(HMODULE module, const char* name, F& out) {
 const Cng& cng() {
   static const Cng loaded = [] {
     Cng c;
-    HMODULE module = ::LoadLibraryA("bcrypt.dll");
+    HMODULE module = LoadSystemLibrary("bcrypt.dll");
     if (module == nullptr) return c;
     c.loaded = resolve(module, "BCryptOpenAlgorithmProvider", c.openAlgorithmProvider) &&
                resolve(module, "BCryptCloseAlgorithmProvider", c.closeAlgorithmProvider) &&

@@ -48,6 +48,12 @@ void Updater(TNetHTTP& http, int) {
 std::vector<ExchangeCase> Cases() {
   std::string manyLines;
   for (int i = 0; i < 1001; ++i) manyLines += "X-" + std::to_string(i) + ": v\r\n";
+  const auto interim = [](int count) {
+    std::string heads;
+    for (int i = 0; i < count; ++i) heads += "HTTP/1.1 100 Continue\r\n\r\n";
+    return heads;
+  };
+  const auto closed = [](TNetHTTP& http) { EXPECT_FALSE(http.IsConnected()); };
   return {
       {"updater head on a fresh client",
        {{{{UpdaterHead("/qd.zip"), Ok("PK\x03\x04")}}}},
@@ -134,11 +140,6 @@ std::vector<ExchangeCase> Cases() {
           {PlainHead("/b"), Ok("next")}},
          false}},
        {{kUrl + "/a", Body("0123456789")}, {kUrl + "/b", Body("next")}}},
-      {"counted length wins over chunked",
-       {{{{PlainHead("/"),
-           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
-           "3\r\nab"}}}},
-       {{kUrl + "/", Body("3\r\nab")}}},
       {"chunk size that no integer holds",
        {{{{PlainHead("/"),
            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffff\r\n"}}}},
@@ -173,6 +174,15 @@ std::vector<ExchangeCase> Cases() {
        {{{{PlainHead("/"),
            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: y\r\n\r\n" + Ok("ok")}}}},
        {{kUrl + "/", Body("ok")}}},
+      {"16 interim responses are skipped",
+       {{{{PlainHead("/"), interim(16) + Ok("ok")}}}},
+       {{kUrl + "/", Body("ok")}}},
+      {"a 17th interim response ends the request",
+       {{{{PlainHead("/a"), interim(17) + Ok("never")}}, false, true},
+        {{{PlainHead("/b"), Ok("next")}}, false}},
+       {{kUrl + "/a", Raises("ENetException", "More than 16 interim responses to one request."),
+         closed},
+        {kUrl + "/b", Body("next")}}},
       {"LF-only line ends",
        {{{{PlainHead("/"), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok"}}}},
        {{kUrl + "/", Body("ok")}}},
@@ -203,6 +213,42 @@ std::vector<ExchangeCase> Cases() {
           {PlainHead("/b"), Ok("new")}},
          false}},
        {{kUrl + "/a", Body("new")}},
+       [](TNetHTTP& http, int) { http.HandleRedirects = true; }},
+      {"redirect to ftp is refused without a request",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1:{PORT}/x\r\nContent-Length: "
+           "0\r\n\r\n"}},
+         false}},
+       {{kUrl + "/a",
+         Raises("ENetException",
+                "Redirect to an unsupported scheme refused: ftp://127.0.0.1:{PORT}/x"),
+         closed}},
+       [](TNetHTTP& http, int) { http.HandleRedirects = true; }},
+      {"redirect to a file is refused without a request",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 301 Moved\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"}},
+         false}},
+       {{kUrl + "/a",
+         Raises("ENetException", "Redirect to an unsupported scheme refused: file:///etc/passwd")}},
+       [](TNetHTTP& http, int) { http.HandleRedirects = true; }},
+      // The text before the first "://" is the scheme, so this relative
+      // location names the host h.example and a scheme of its own.
+      {"relative redirect whose query holds a URL is refused",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 302 Found\r\nLocation: /login?next=http://h.example/x\r\n"
+           "Content-Length: 0\r\n\r\n"}},
+         false}},
+       {{kUrl + "/a", Raises("ENetException",
+                             "Redirect to an unsupported scheme refused: "
+                             "/login?next=http://h.example/x")}},
+       [](TNetHTTP& http, int) { http.HandleRedirects = true; }},
+      {"redirect to a scheme in capitals is followed",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 302 Found\r\nLocation: HTTP://127.0.0.1:{PORT}/b\r\nContent-Length: "
+           "0\r\n\r\n"},
+          {PlainHead("/b"), Ok("b")}},
+         false}},
+       {{kUrl + "/a", Body("b")}},
        [](TNetHTTP& http, int) { http.HandleRedirects = true; }},
       {"redirect without HandleRedirects raises",
        {{{{PlainHead("/a"), "HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 0\r\n\r\n"}},
@@ -286,6 +332,8 @@ std::vector<ExchangeCase> BrokenFramingCases() {
   const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   const std::string invalidChunk = "Invalid chunk size line.";
   const std::string invalidLength = "Invalid \"Content-Length\" header in the response.";
+  const std::string bothFramings =
+      "Response with both \"Content-Length\" and chunked \"Transfer-Encoding\" refused.";
   const std::string thousand(1000, 'b');
   std::vector<ExchangeCase> cases = {
       {"chunk-size line that is not hexadecimal",
@@ -322,6 +370,38 @@ std::vector<ExchangeCase> BrokenFramingCases() {
          true},
         {{{PlainHead("/b"), Ok("there")}}, false}},
        {{kUrl + "/a", Body("there")}},
+       [](TNetHTTP& http, int) { http.HandleRedirects = true; }},
+      {"Content-Length and chunked together",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n"
+           "3\r\nab\r\n0\r\n\r\n"}},
+         false,
+         true},
+        {{{PlainHead("/b"), Ok("next")}}, false}},
+       {{kUrl + "/a", Raises("ENetException", bothFramings), closed}, {kUrl + "/b", Body("next")}}},
+      {"Content-Length 0 and chunked together",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+           "3\r\nabc\r\n0\r\n\r\n"}},
+         false,
+         true},
+        {{{PlainHead("/b"), Ok("next")}}, false}},
+       {{kUrl + "/a", Raises("ENetException", bothFramings), closed}, {kUrl + "/b", Body("next")}}},
+      {"Content-Length and Chunked in capitals together on an error status",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 404 Not Found\r\nContent-Length: 14\r\nTransfer-Encoding: Chunked\r\n\r\n"
+           "4\r\nboom\r\n0\r\n\r\n"}},
+         false,
+         true},
+        {{{PlainHead("/b"), Ok("next")}}, false}},
+       {{kUrl + "/a", Raises("ENetException", bothFramings), closed}, {kUrl + "/b", Body("next")}}},
+      {"Content-Length and chunked together on a redirect",
+       {{{{PlainHead("/a"),
+           "HTTP/1.1 302 Found\r\nLocation: /b\r\nContent-Length: 5\r\n"
+           "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"}},
+         false,
+         true}},
+       {{kUrl + "/a", Raises("ENetException", bothFramings), closed}},
        [](TNetHTTP& http, int) { http.HandleRedirects = true; }},
       {"Content-Length list of equal values",
        {{{{PlainHead("/"), "HTTP/1.1 200 OK\r\nContent-Length: 1000, 1000\r\n\r\n" + thousand}}}},
@@ -365,21 +445,89 @@ std::vector<ExchangeCase> BrokenFramingCases() {
   return cases;
 }
 
-// The caller's stream receives nothing of a response whose length is bad.
-TEST(ExchangeLocal, BadContentLengthLeavesTheStreamUntouched) {
-  testsupport::ScriptServer server(
-      testsupport::Script()
-          .Send("HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n" + std::string(1000, 'b'))
-          .ReadUntilClosed());
-  TNetHTTP http;
-  http.ReadTimeout = 10000;
-  TStringStream stream("kept");
-  stream.SetPosition(4);
-  EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/", stream),
-               ENetException);
-  EXPECT_EQ(stream.DataString(), "kept");
-  EXPECT_FALSE(http.IsConnected());
-  EXPECT_TRUE(server.WaitFinished(1, 5000));
+// The caller's stream receives nothing of a response whose framing is bad.
+TEST(ExchangeLocal, BadFramingLeavesTheStreamUntouched) {
+  const struct {
+    const char* name;
+    std::string response;
+  } cases[] = {
+      {"Content-Length past 32 bits",
+       "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n" + std::string(1000, 'b')},
+      {"Content-Length and chunked together",
+       "HTTP/1.1 200 OK\r\nContent-Length: 10\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "5\r\nhello\r\n0\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptServer server(testsupport::Script().Send(c.response).ReadUntilClosed());
+    TNetHTTP http;
+    http.ReadTimeout = 10000;
+    TStringStream stream("kept");
+    stream.SetPosition(4);
+    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/", stream),
+                 ENetException);
+    EXPECT_EQ(stream.DataString(), "kept");
+    EXPECT_FALSE(http.IsConnected());
+    EXPECT_TRUE(server.WaitFinished(1, 5000));
+  }
+}
+
+// A kept connection that the server closes (or resets) after reading the
+// next request, without an answer: a GET goes once more on a new connection,
+// once. A close after part of the answer, or on the new connection too, is
+// a failure.
+TEST(ExchangeLocal, RequestOnAConnectionTheServerClosedGoesOnceMore) {
+  using testsupport::Script;
+  const auto answered = [](const std::string& path, const std::string& body) {
+    return Script().ExpectHead(PlainHead(path)).Send(Ok(body)).ReadUntilClosed();
+  };
+  const struct {
+    const char* name;
+    Script keptEnds;  // the first connection, after its answer to /a
+    std::vector<Script> later;
+    std::string kind;  // empty when /b gives "2"
+  } cases[] = {
+      {"closed unanswered", Script().ReadHead().Close(), {answered("/b", "2")}, ""},
+      {"reset unanswered", Script().ReadHead().Reset(), {answered("/b", "2")}, ""},
+      {"closed within the status line",
+       Script().ReadHead().Send("HTTP/1.1 2").Close(),
+       {},
+       "ENetConnClosedGracefully"},
+      {"closed unanswered twice",
+       Script().ReadHead().Close(),
+       {Script().ReadHead().Close()},
+       "ENetConnClosedGracefully"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Script> sessions;
+    Script first = Script().ExpectHead(PlainHead("/a")).Send(Ok("1"));
+    for (const auto& step : c.keptEnds.steps) first.steps.push_back(step);
+    sessions.push_back(first);
+    for (const Script& s : c.later) sessions.push_back(s);
+    testsupport::ScriptServer server([&](int port) {
+      std::vector<Script> withPort = sessions;
+      for (Script& s : withPort) {
+        for (auto& step : s.steps) {
+          for (std::string& piece : step.pieces) piece = httptest::WithPort(piece, port);
+        }
+      }
+      return withPort;
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    TNetHTTP http;
+    http.ReadTimeout = 10000;
+    EXPECT_EQ(http.GetString(base + "/a"), "1");
+    try {
+      EXPECT_EQ(http.GetString(base + "/b"), "2");
+      EXPECT_EQ(c.kind, "");
+    } catch (const std::exception& e) {
+      EXPECT_EQ(httptest::ExceptionKind(e), c.kind) << e.what();
+    }
+    http.CloseConnection();
+    EXPECT_TRUE(server.WaitFinished(sessions.size(), 5000));
+    EXPECT_EQ(server.Accepted(), sessions.size());
+  }
 }
 
 class Exchange : public ::testing::TestWithParam<Delivery> {};

@@ -53,7 +53,11 @@ port[cut]=$(bash "$servers/start.sh" tls-cut "$work/cut" "$certs/server.pem" "$c
 port[corrupt]=$(bash "$servers/start.sh" tls-corrupt "$work/corrupt" "$certs/server.pem" \
   "$certs/server.key")
 www="$work/server/www"
-head -c 300000 /dev/urandom >"$www/big.bin"
+# Random bytes without "<": the include filter that chunks /chunked/ holds a
+# "<" back as the possible start of a directive, and one at the very end is
+# lost.
+python3 -c 'import os, sys; sys.stdout.buffer.write(os.urandom(300000).replace(b"<", b">"))' \
+  >"$www/big.bin"
 unset DISPLAY
 
 # Runs qdget.exe with the arguments; its output goes to $work/out, its result

@@ -16,7 +16,11 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'qd_wine_end; bash "$servers/stop.sh" "$work/nginx"' EXIT
 port=$(bash "$servers/start.sh" nginx "$work/nginx")
-head -c 300000 /dev/urandom >"$work/nginx/www/big.bin"
+# Random bytes without "<": the include filter that chunks /chunked/ holds a
+# "<" back as the possible start of a directive, and one at the very end is
+# lost.
+python3 -c 'import os, sys; sys.stdout.buffer.write(os.urandom(300000).replace(b"<", b">"))' \
+  >"$work/nginx/www/big.bin"
 printf 'hello from the update server\n' >"$work/nginx/www/small.txt"
 base="http://127.0.0.1:$port"
 unset DISPLAY

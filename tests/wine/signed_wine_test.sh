@@ -3,12 +3,17 @@
 # QD_UI=headless: a set signed with `openssl dgst` installs and records its
 # serial; the same set with one byte of qd.zip changed is refused, with
 # nothing written to the working folder, the system folder or the registry.
-# Usage: signed_wine_test.sh ARCH EXE KEY.pem PREFIX WORKDIR
+# With PLANTED.DLL, the good set installs as well from a copy of the program
+# that has that DLL beside it under the names of the system DLLs it loads at
+# run time (WS2_32.DLL, bcrypt.dll, secur32.dll, crypt32.dll): the program
+# loads those from the system folder only.
+# Usage: signed_wine_test.sh ARCH EXE KEY.pem PREFIX WORKDIR [PLANTED.DLL]
 set -euo pipefail
-arch="$1" exe="$2" key="$3" prefix="$4" workroot="$5"
+arch="$1" exe="$2" key="$3" prefix="$4" workroot="$5" planted="${6:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/wine_env.sh"
 qd_wine_require_exe "$exe"
+[[ -z "$planted" ]] || qd_wine_require_exe "$planted"
 [[ -f "$key" ]] || {
   echo "no test key at $key: it is made when the Windows build is configured" >&2
   exit 1
@@ -29,11 +34,24 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run_case NAME DAMAGE: DAMAGE "none" or "package-byte".
+# run_case NAME DAMAGE [PLANTED]: DAMAGE "none" or "package-byte"; with
+# PLANTED the program runs from a folder that holds that DLL under the names
+# of system DLLs.
 run_case() {
-  local name="$1" damage="$2" work="$workroot/$1"
+  local name="$1" damage="$2" plant="${3:-}" work="$workroot/$1" program="$exe"
+  local overrides="$WINEDLLOVERRIDES"
   local www="$work/site/www"
   mkdir -p "$www" "$work/run/cwd"
+  if [[ -n "$plant" ]]; then
+    mkdir -p "$work/bin"
+    program="$work/bin/$(basename "$exe")"
+    cp "$exe" "$program"
+    for dll in WS2_32.DLL bcrypt.dll secur32.dll crypt32.dll; do cp "$plant" "$work/bin/$dll"; done
+    # Wine prefers its own builtin DLLs to files of the same name; the
+    # planted ones are preferred here, as Windows would take any of them
+    # that it looks at.
+    overrides="$overrides;ws2_32,bcrypt,secur32,crypt32=n,b"
+  fi
   bash "$here/../../scripts/make_sample_server.sh" "$www"
   {
     printf 'qdupdate-manifest 1\nserial %s\n' "$serial"
@@ -59,11 +77,13 @@ run_case() {
   local status=0
   (
     cd "$work/run/cwd"
-    QD_UI=headless QD_UI_SCRIPT="$script" QD_UPDATE_URL="http://127.0.0.1:$port" \
-      LANG="$QD_WINE_LANG" LC_ALL= LC_CTYPE= timeout 120 "$QD_WINE_LOADER" "$exe" >"$work/stdout.txt" \
+    WINEDLLOVERRIDES="$overrides" QD_UI=headless QD_UI_SCRIPT="$script" \
+      QD_UPDATE_URL="http://127.0.0.1:$port" \
+      LANG="$QD_WINE_LANG" LC_ALL= LC_CTYPE= timeout 120 "$QD_WINE_LOADER" "$program" >"$work/stdout.txt" \
       2>"$work/stderr.txt"
   ) || status=$?
   [[ "$status" == 0 ]] || fail "$name" "exit code $status"
+  ! grep -q 'planted DLL loaded' "$work/stderr.txt" || fail "$name" "a planted DLL was loaded"
   local out installed
   out="$(tr -d '\r' <"$work/stdout.txt")"
   installed="$(qd_wine_system_dir "$arch")/qdztempl.dll"
@@ -94,5 +114,6 @@ run_case() {
 
 run_case good_set none
 run_case package_byte_flipped package-byte
+[[ -z "$planted" ]] || run_case good_set_beside_planted_dlls none "$planted"
 ((failures == 0)) || exit 1
 echo "signed road under Wine: passed"

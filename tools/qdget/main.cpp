@@ -147,38 +147,40 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::SetStdoutBinary();
-  TNetIOHandlerTLS tls;
-  tls.CAFile = options.caFile;
-  TNetHTTP http;
-  SetUpUpdaterClient(http, tls);
+  // Making the client loads the socket library, which may fail; that, like a
+  // bad option value, fails every URL alike with its own class and message.
+  std::unique_ptr<TNetIOHandlerTLS> tls;
+  std::unique_ptr<TNetHTTP> http;
+  try {
+    tls = std::make_unique<TNetIOHandlerTLS>();
+    tls->CAFile = options.caFile;
+    http = std::make_unique<TNetHTTP>();
+    SetUpUpdaterClient(*http, *tls);
+    ApplyOptions(*http, options);
+  } catch (const std::exception& e) {
+    for (const auto& url : options.urls) PrintFailure(url, e);
+    return 1;
+  }
   if (options.verbose) {
-    http.OnStatus = [](TNetComponent*, TNetStatus status, const AnsiString& text) {
+    http->OnStatus = [](TNetComponent*, TNetStatus status, const AnsiString& text) {
       std::fprintf(stderr, "status %d %s\n", static_cast<int>(status),
                    QuoteRecordText(text).c_str());
     };
-    http.OnWorkBegin = [](TNetComponent*, TWorkMode mode, int64_t max) {
+    http->OnWorkBegin = [](TNetComponent*, TWorkMode mode, int64_t max) {
       std::fprintf(stderr, "work begin %s %lld\n", ModeWord(mode), static_cast<long long>(max));
     };
-    http.OnWork = [](TNetComponent*, TWorkMode mode, int64_t count) {
+    http->OnWork = [](TNetComponent*, TWorkMode mode, int64_t count) {
       std::fprintf(stderr, "work %s %lld\n", ModeWord(mode), static_cast<long long>(count));
     };
-    http.OnWorkEnd = [](TNetComponent*, TWorkMode mode) {
+    http->OnWorkEnd = [](TNetComponent*, TWorkMode mode) {
       std::fprintf(stderr, "work end %s\n", ModeWord(mode));
     };
   }
   bool allDone = true;
-  try {
-    ApplyOptions(http, options);
-  } catch (const std::exception& e) {
-    // A bad option value fails every URL alike, with the conversion's own
-    // class and message.
-    for (const auto& url : options.urls) PrintFailure(url, e);
-    return 1;
-  }
   for (const auto& url : options.urls) {
     try {
-      const AnsiString body = http.GetString(url);
-      RequireFinalResponse(http);
+      const AnsiString body = http->GetString(url);
+      RequireFinalResponse(*http);
       std::fwrite(body.data(), 1, body.size(), stdout);
       std::fflush(stdout);
       std::fprintf(stderr, "done %s %zu\n", QuoteRecordText(url).c_str(), body.size());
