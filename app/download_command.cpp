@@ -48,6 +48,7 @@ bool TUpdateForm::download(TUpdateEngine& engine) {
       return true;
     case TUpdateResult::NotSigned:
     case TUpdateResult::Older:
+    case TUpdateResult::Expired:
       ui::MessageDlg(OutcomeMessage(outcome.Result), ui::TMsgDlgType::mtError, {ui::mrOk});
       return false;
     default:

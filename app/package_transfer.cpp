@@ -28,9 +28,9 @@ constexpr int maxRetries = 3;
 // the part cannot be joined to it.
 QD_DECLARE_EXCEPTION(EPartMismatch, ENetException);
 
-AnsiString storedValidator() {
+AnsiString storedValidator(const AnsiString& name) {
   AnsiString text;
-  if (platform::ReadFile(PackageValidatorName, text) != platform::FileFailure::None) return {};
+  if (platform::ReadFile(name, text) != platform::FileFailure::None) return {};
   // One line; anything longer than a header value is not ours.
   if (text.size() > 1024 || text.find_first_of("\r\n") != AnsiString::npos) return {};
   return text;
@@ -49,10 +49,12 @@ AnsiString validatorOf(const TNetHTTPResponse& response) {
 // progress handed to the hooks with the kept bytes counted in.
 class TAttempt {
  public:
-  TAttempt(TNetHTTP& http, TPackageBody& body, const TPackageHooks& hooks)
+  TAttempt(TNetHTTP& http, TPackageBody& body, const TPackageHooks& hooks,
+           const AnsiString& validatorName)
       : http(http),
         body(body),
         hooks(hooks),
+        validatorName(validatorName),
         offset(body.Kept()),
         begin(http.OnWorkBegin, onBegin(http.OnWorkBegin)),
         work(http.OnWork, onWork(http.OnWork)),
@@ -79,9 +81,9 @@ class TAttempt {
     }
     const AnsiString validator = validatorOf(response);
     if (validator.empty()) {
-      platform::DeleteFile(PackageValidatorName);
+      platform::DeleteFile(validatorName);
     } else {
-      platform::WriteFile(PackageValidatorName, validator);
+      platform::WriteFile(validatorName, validator);
     }
   }
 
@@ -124,6 +126,7 @@ class TAttempt {
   TNetHTTP& http;
   TPackageBody& body;
   const TPackageHooks& hooks;
+  AnsiString validatorName;
   int64_t offset;
   int64_t readCount = 0;
   bool headArrived = false;
@@ -164,21 +167,22 @@ int RetryBaseMs() {
   return QD_RETRY_BASE_MS;
 }
 
-void DiscardPackagePart() {
-  platform::DeleteFile(PackagePartName);
-  platform::DeleteFile(PackageValidatorName);
+void DiscardPackagePart(const AnsiString& part) {
+  platform::DeleteFile(part);
+  platform::DeleteFile(part + ".validator");
 }
 
 TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t limit,
-                             const TPackageHooks& hooks) {
+                             const TPackageHooks& hooks, const AnsiString& part) {
+  const AnsiString validatorName = part + ".validator";
   int wait = RetryBaseMs();
   bool restarted = false;
   for (int retries = maxRetries;; --retries) {
-    const AnsiString validator = storedValidator();
+    const AnsiString validator = storedValidator(validatorName);
     // Range offsets of the request are 32-bit; a part past them starts over.
-    const bool resume = !validator.empty() && platform::FileExists(PackagePartName);
-    if (!resume) platform::DeleteFile(PackageValidatorName);
-    TPackageBody body(PackagePartName, resume, limit);
+    const bool resume = !validator.empty() && platform::FileExists(part);
+    if (!resume) platform::DeleteFile(validatorName);
+    TPackageBody body(part, resume, limit);
     const bool ranged = body.Kept() > 0 && body.Kept() <= std::numeric_limits<uint32_t>::max();
     if (!ranged) body.SetSize(0);
     TScopedValue<uint32_t> range(http.Request().ContentRangeStart,
@@ -187,7 +191,7 @@ TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t lim
     bool headArrived = false;
     try {
       {
-        TAttempt attempt(http, body, hooks);
+        TAttempt attempt(http, body, hooks, validatorName);
         try {
           http.Get(url, body);
           RequireFinalResponse(http);
@@ -199,7 +203,7 @@ TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t lim
       }
       TPackageArrival arrival{static_cast<uint64_t>(body.Kept()), body.Digest()};
       if (!body.Finish()) throw EWriteError("Stream write error");
-      platform::DeleteFile(PackageValidatorName);
+      platform::DeleteFile(validatorName);
       return arrival;
     } catch (const ETooManyRedirects&) {
       throw;
@@ -211,12 +215,12 @@ TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t lim
       // for once from its start.
       if (e.ReplyCode != 416 || !ranged || restarted) throw;
       body.Finish();
-      DiscardPackagePart();
+      DiscardPackagePart(part);
       restarted = true;
       ++retries;
     } catch (const EPartMismatch&) {
       body.Finish();
-      DiscardPackagePart();
+      DiscardPackagePart(part);
       if (retries == 0) throw;
       waitBeforeRetry(wait, hooks);
       wait *= 2;

@@ -42,12 +42,14 @@ struct TPackageHooks {
 // environment when it is a number of 0 or more, else the built-in 1000.
 int RetryBaseMs();
 
-// Fetches url into the part, resuming it when it can; at most limit bytes in
-// all. Returns what arrived, with the part closed; raises the failure of the
-// last attempt, keeping the part for a later run when a validator allows it.
+// Fetches url into the part (the package's, or the file part names, whose
+// validator is kept in part + ".validator"), resuming it when it can; at
+// most limit bytes in all. Returns what arrived, with the part closed;
+// raises the failure of the last attempt, keeping the part for a later run
+// when a validator allows it.
 TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t limit,
-                             const TPackageHooks& hooks);
+                             const TPackageHooks& hooks, const AnsiString& part = PackagePartName);
 
-// Removes the part and its validator, so that nothing of a refused package
+// Removes the part and its validator, so that nothing of a refused file
 // stays.
-void DiscardPackagePart();
+void DiscardPackagePart(const AnsiString& part = PackagePartName);

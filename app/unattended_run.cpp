@@ -39,6 +39,13 @@ class TLogObserver : public TUpdateObserver {
   }
   void PackageBody(int64_t length) override { log.StartDownload(length); }
   void PackageBytes(int64_t bytes) override { log.Downloaded(bytes); }
+  void DeltaChosen(const AnsiString& name) override {
+    log.Line("downloading the delta " + OutsideText(name) + " instead of the package");
+  }
+  void DeltaFailed(const AnsiString& name, const AnsiString& reason) override {
+    log.Line("the delta " + OutsideText(name) + " cannot be used (" + OneLine(OutsideText(reason)) +
+             "); downloading the package");
+  }
   void EntrySkipped(const AnsiString& name) override {
     log.Line("skipped the package's entry " + OutsideText(name) +
              ": it would replace the program, its lock or its log");
@@ -56,6 +63,7 @@ int exitCodeOf(TUpdateResult result) {
       return ExitCannotConnect;
     case TUpdateResult::NotSigned:
     case TUpdateResult::Older:
+    case TUpdateResult::Expired:
       return ExitDamaged;
     case TUpdateResult::InstallBlocked:
       return ExitInstallFailed;

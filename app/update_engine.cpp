@@ -1,8 +1,10 @@
 #include "app/update_engine.h"
 
+#include <chrono>
 #include <limits>
 #include <memory>
 
+#include "app/delta_road.h"
 #include "app/package_transfer.h"
 #include "app/proxy_settings.h"
 #include "app/shared_state.h"
@@ -16,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
+#include "vcdiff/vcdiff_error.h"
 
 namespace {
 
@@ -71,7 +74,7 @@ AnsiString TUpdateEngine::fetch(const AnsiString& name, uint64_t limit) {
   return body.Take();
 }
 
-TPackageArrival TUpdateEngine::fetchPackage(uint64_t limit) {
+TPackageArrival TUpdateEngine::fetchPackage(uint64_t limit, const AnsiString& name) {
   TPackageHooks hooks;
   hooks.Body = [this](int64_t length, int64_t offset) {
     observer.PackageBody(length);
@@ -80,13 +83,21 @@ TPackageArrival TUpdateEngine::fetchPackage(uint64_t limit) {
   hooks.Work = [this](TWorkMode mode, int64_t count) { observer.PackageWork(mode, count); };
   hooks.Bytes = [this](int64_t bytes) { observer.PackageBytes(bytes); };
   hooks.Waiting = [this] { observer.Waiting(); };
-  return FetchPackage(http, base + "/qd.zip", limit, hooks);
+  return FetchPackage(http, base + "/" + name, limit, hooks,
+                      name == "qd.zip" ? AnsiString(PackagePartName) : name + ".part");
 }
 
 void TUpdateEngine::fetchManifest() {
   const AnsiString text = fetch("qd.manifest", MaxManifestSize);
   const AnsiString signature = fetch("qd.manifest.sig", MaxManifestSignatureSize);
   manifest = VerifyManifest(keys, text, signature);
+  // An expired manifest is refused before anything else is fetched.
+  if (manifest.Version >= 2) {
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    if (manifest.Expires <= now) throw EUpdateRefused(TUpdateResult::Expired);
+  }
   if (manifest.Serial < InstalledUpdateSerial()) throw EUpdateRefused(TUpdateResult::Older);
 }
 
@@ -138,9 +149,12 @@ TUpdateOutcome TUpdateEngine::Download() {
       applyProxy();
       fetchManifest();
     }
-    const TPackageArrival package = fetchPackage(manifest.Package.Size);
-    if (package.Size != manifest.Package.Size || package.Sha256 != manifest.Package.Sha256) {
-      throw EUpdateRefused(TUpdateResult::NotSigned);
+    databaseFromDelta = manifest.Version >= 2 && tryDelta();
+    if (!databaseFromDelta) {
+      const TPackageArrival package = fetchPackage(manifest.Package.Size);
+      if (package.Size != manifest.Package.Size || package.Sha256 != manifest.Package.Sha256) {
+        throw EUpdateRefused(TUpdateResult::NotSigned);
+      }
     }
     observer.PackageDone();
     list = fetch("newupd.dat", manifest.UpdateList.Size);
@@ -155,7 +169,7 @@ TUpdateOutcome TUpdateEngine::Download() {
   // Only checked bytes become the package: a failed rename leaves the step
   // with an error, as unpacking whatever old package is still there would
   // install bytes that were never checked.
-  if (!platform::RenameFile(PackagePartName, "qd.zip")) {
+  if (!databaseFromDelta && !platform::RenameFile(PackagePartName, "qd.zip")) {
     throw EFCreateError("Cannot create file \"qd.zip\"");
   }
   NewUpdateText = list;
@@ -163,7 +177,38 @@ TUpdateOutcome TUpdateEngine::Download() {
   return outcome;
 }
 
+bool TUpdateEngine::tryDelta() {
+  const auto installed = InstalledDatabaseDigest();
+  const TManifestDelta* delta = installed ? DeltaFor(manifest, *installed) : nullptr;
+  if (delta == nullptr) return false;
+  observer.DeltaChosen(delta->Name);
+  const AnsiString part = delta->Name + ".part";
+  // Whatever goes wrong with the delta (missing, cut off, damaged, refused
+  // by its hash, a result that differs), the whole package is fetched
+  // instead, once; a request to stop or to give up is no such failure.
+  try {
+    const TPackageArrival arrival = fetchPackage(delta->File.Size, delta->Name);
+    if (arrival.Size != delta->File.Size || arrival.Sha256 != delta->File.Sha256) {
+      throw EUpdateRefused(TUpdateResult::NotSigned);
+    }
+    ApplyDeltaToInstalled(part, manifest.Database);
+  } catch (const std::exception& e) {
+    const bool deltaFailure = dynamic_cast<const ENetException*>(&e) != nullptr ||
+                              dynamic_cast<const EVcdiffError*>(&e) != nullptr ||
+                              dynamic_cast<const EUpdateRefused*>(&e) != nullptr ||
+                              dynamic_cast<const EStreamError*>(&e) != nullptr;
+    DiscardPackagePart(part);
+    if (!deltaFailure) throw;
+    observer.DeltaFailed(delta->Name, e.what());
+    return false;
+  }
+  DiscardPackagePart(part);
+  return true;
+}
+
 void TUpdateEngine::Unpack(TZipArchiver& zf) {
+  // The delta road has left the database as unpacking would.
+  if (databaseFromDelta) return;
   platform::DeleteFile("qd.upd");
   const AnsiString folder = platform::GetCurrentDirectory();
   zf.FileName = folder + "\\qd.zip";

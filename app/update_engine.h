@@ -52,7 +52,10 @@ class TUpdateEngine {
   // Fetches the package and the update list (and, when Check did not run,
   // everything Check fetches first), checks them against the manifest on the
   // signed road, writes "qd.zip" into the working folder and keeps the list
-  // as NewUpdateText (and the serial as NewUpdateSerial). The unsigned road
+  // as NewUpdateText (and the serial as NewUpdateSerial). With a version 2
+  // manifest that lists a delta from the installed database, the delta
+  // replaces the package: its result is left as "qd.upd" (and Unpack has
+  // nothing to do); a delta that cannot be used falls back to the package. The unsigned road
   // deletes the old package first; the signed road changes nothing in the
   // working folder before every check has passed, and lets a failed write of
   // the checked package out as the platform's error.
@@ -71,7 +74,9 @@ class TUpdateEngine {
  private:
   void applyProxy();
   AnsiString fetch(const AnsiString& name, uint64_t limit);
-  TPackageArrival fetchPackage(uint64_t limit);
+  TPackageArrival fetchPackage(uint64_t limit, const AnsiString& name = "qd.zip");
+  // The delta road: true when the installed database's delta made qd.upd.
+  bool tryDelta();
   void fetchManifest();
   TUpdateOutcome guarded(const std::function<void()>& step) const;
 
@@ -80,6 +85,7 @@ class TUpdateEngine {
   TUpdateObserver& observer;
   AnsiString base;
   bool checked = false;
+  bool databaseFromDelta = false;
   AnsiString list;
   TUpdateManifest manifest;
 };

@@ -5,5 +5,6 @@
 extern const char* const CantConnectMessage;
 extern const char* const NotSignedMessage;
 extern const char* const OlderUpdateMessage;
+extern const char* const ExpiredUpdateMessage;
 extern const char* const CloseModulesMessage;
 extern const char* const InstalledMessage;

@@ -27,6 +27,12 @@ class TUpdateObserver {
   virtual void Waiting() {}
   // The package arrived and passed its checks; the update list comes next.
   virtual void PackageDone() {}
+  // The installed database is the base of the delta of this name, which is
+  // fetched instead of the package.
+  virtual void DeltaChosen(const AnsiString&) {}
+  // The delta could not be used, for the reason given; the whole package is
+  // fetched instead.
+  virtual void DeltaFailed(const AnsiString&, const AnsiString&) {}
   // The package's entry of this name was not unpacked: it would have
   // replaced the running program, or the run's lock or log.
   virtual void EntrySkipped(const AnsiString&) {}

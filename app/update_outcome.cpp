@@ -12,6 +12,8 @@ const char* OutcomeMessage(TUpdateResult result) {
       return NotSignedMessage;
     case TUpdateResult::Older:
       return OlderUpdateMessage;
+    case TUpdateResult::Expired:
+      return ExpiredUpdateMessage;
     case TUpdateResult::InstallBlocked:
       return CloseModulesMessage;
   }

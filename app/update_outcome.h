@@ -18,6 +18,9 @@ enum class TUpdateResult {
   NotSigned,
   // The signed update is older than the installed one.
   Older,
+  // The signed manifest's expiry has passed: it may be an old one served
+  // again to keep machines on an old database.
+  Expired,
   // The database could not be copied into the system folder.
   InstallBlocked,
 };
