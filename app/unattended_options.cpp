@@ -10,9 +10,9 @@ const char* const UnattendedHelpText =
     "              system folder, where the program refuses to run)\n"
     "On Windows the options may also be written /silent, /force, /check, /log, /dir.\n"
     "Exit codes: 0 installed or up to date; 10 an update is available (--check);\n"
-    "20 can't connect; 30 the package is damaged, not signed by the publisher or\n"
-    "older than the installed one; 40 the install failed; 50 another update is\n"
-    "running; 2 bad command line; 128 + N stopped by signal N.\n";
+    "20 can't connect; 30 the package is damaged, not signed by the publisher,\n"
+    "older than the installed one or expired; 40 the install failed; 50 another\n"
+    "update is running; 2 bad command line; 128 + N stopped by signal N.\n";
 
 namespace {
 

@@ -34,9 +34,11 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run_case NAME DAMAGE [PLANTED]: DAMAGE "none" or "package-byte"; with
-# PLANTED the program runs from a folder that holds that DLL under the names
-# of system DLLs.
+# run_case NAME DAMAGE [PLANTED]: DAMAGE "none" or "package-byte", or for a
+# version 2 manifest "delta" (the installed database is the base of a delta
+# made by xdelta3, which replaces the package) or "expired" (its expiry has
+# passed: refused); with PLANTED the program runs from a folder that holds
+# that DLL under the names of system DLLs.
 run_case() {
   local name="$1" damage="$2" plant="${3:-}" work="$workroot/$1" program="$exe"
   local overrides="$WINEDLLOVERRIDES"
@@ -53,12 +55,35 @@ run_case() {
     overrides="$overrides;ws2_32,bcrypt,secur32,crypt32=n,b"
   fi
   bash "$here/../../scripts/make_sample_server.sh" "$www"
+  local version=1 expires
+  [[ "$damage" == delta || "$damage" == expired ]] && version=2
+  if [[ "$damage" == expired ]]; then
+    expires="$(date -u -d '-1 day' +%Y-%m-%dT%H:%M:%SZ)"
+  else
+    expires="$(date -u -d '+7 days' +%Y-%m-%dT%H:%M:%SZ)"
+  fi
+  if [[ "$damage" == delta ]]; then
+    # The installed database: the new one with a few blocks changed.
+    cp "$www/qd.upd.source" "$work/old.db"
+    printf 'an older block of the database' | dd of="$work/old.db" bs=1 seek=5000 conv=notrunc \
+      status=none
+    xdelta3 -e -f -S none -s "$work/old.db" "$www/qd.upd.source" "$www/qd-old.vcdiff"
+  fi
+  sha() { openssl dgst -sha256 -r "$1" | cut -c1-64; }
   {
-    printf 'qdupdate-manifest 1\nserial %s\n' "$serial"
+    printf 'qdupdate-manifest %s\nserial %s\n' "$version" "$serial"
+    ((version == 1)) || printf 'expires %s\n' "$expires"
     for f in qd.zip newupd.dat; do
-      printf 'file %s %s sha256 %s\n' "$f" "$(stat -c %s "$www/$f")" \
-        "$(openssl dgst -sha256 -r "$www/$f" | cut -c1-64)"
+      printf 'file %s %s sha256 %s\n' "$f" "$(stat -c %s "$www/$f")" "$(sha "$www/$f")"
     done
+    if ((version == 2)); then
+      printf 'database qd.upd %s sha256 %s\n' "$(stat -c %s "$www/qd.upd.source")" \
+        "$(sha "$www/qd.upd.source")"
+    fi
+    if [[ "$damage" == delta ]]; then
+      printf 'delta qd-old.vcdiff %s sha256 %s from %s\n' "$(stat -c %s "$www/qd-old.vcdiff")" \
+        "$(sha "$www/qd-old.vcdiff")" "$(sha "$work/old.db")"
+    fi
   } >"$www/qd.manifest"
   openssl dgst -sha256 -sign "$key" -out "$www/qd.manifest.sig" "$www/qd.manifest"
   if [[ "$damage" == package-byte ]]; then
@@ -70,10 +95,12 @@ run_case() {
 
   qd_wine_sample_list
   qd_wine_clean_install "$arch"
+  [[ "$damage" != delta ]] || cp "$work/old.db" "$(qd_wine_system_dir "$arch")/qdztempl.dll"
   qd_wine reg delete 'HKLM\SOFTWARE\Talvesk' /v UpdateSerial /f "$(qd_wine_reg_view "$arch")" \
     >/dev/null 2>&1 || true
   local script="click UpdateForm.Button2; answer ok"
-  [[ "$damage" == none ]] && script="click UpdateForm.Button2; click CopyForm.Button2; answer ok"
+  [[ "$damage" == none || "$damage" == delta ]] &&
+    script="click UpdateForm.Button2; click CopyForm.Button2; answer ok"
   local status=0
   (
     cd "$work/run/cwd"
@@ -87,7 +114,11 @@ run_case() {
   local out installed
   out="$(tr -d '\r' <"$work/stdout.txt")"
   installed="$(qd_wine_system_dir "$arch")/qdztempl.dll"
-  if [[ "$damage" == none ]]; then
+  if [[ "$damage" == delta ]]; then
+    grep -q 'GET /qd.zip' "$work/site/http10.log" && fail "$name" "the package was fetched"
+    grep -q 'GET /qd-old.vcdiff' "$work/site/http10.log" || fail "$name" "the delta was not fetched"
+  fi
+  if [[ "$damage" == none || "$damage" == delta ]]; then
     grep -qxF 'box plain "qdupdate" "Database update has been successfully completed" -> ok' \
       <<<"$out" || fail "$name" "no success box"
     cmp -s "$installed" "$www/qd.upd.source" || fail "$name" "the database was not installed"
@@ -95,8 +126,12 @@ run_case() {
       fail "$name" "UpdateSerial is '$(qd_wine_reg_value UpdateSerial "$arch")', expected $serial"
     [[ "$(qd_wine_reg_value CurrentUpdate "$arch")" == 20261208-1042 ]] || fail "$name" "no CurrentUpdate"
   else
-    grep -qxF 'box error "Error" "The update is not signed by the publisher. Nothing was installed." -> ok' \
-      <<<"$out" || fail "$name" "no refusal box"
+    local refusal="The update is not signed by the publisher. Nothing was installed."
+    [[ "$damage" == expired ]] &&
+      refusal="The update information on the server has expired. Nothing was installed."
+    grep -qxF "box error \"Error\" \"$refusal\" -> ok" <<<"$out" || fail "$name" "no refusal box"
+    [[ "$damage" != expired ]] || ! grep -q 'GET /qd.zip\|GET /newupd.dat' "$work/site/http10.log" ||
+      fail "$name" "files were fetched after the expired manifest"
     grep -q 'form CopyForm shown' <<<"$out" && fail "$name" "the install dialog was shown"
     [[ ! -e "$installed" ]] || fail "$name" "qdztempl.dll was installed"
     [[ -z "$(ls -A "$work/run/cwd")" ]] || fail "$name" "the working folder is not empty"
@@ -114,6 +149,8 @@ run_case() {
 
 run_case good_set none
 run_case package_byte_flipped package-byte
+run_case delta_from_the_installed_database delta
+run_case expired_manifest expired
 [[ -z "$planted" ]] || run_case good_set_beside_planted_dlls none "$planted"
 ((failures == 0)) || exit 1
 echo "signed road under Wine: passed"
