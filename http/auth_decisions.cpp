@@ -11,6 +11,14 @@ bool TNetCustomHTTP::AskAuthorization(TNetHTTPRequest& ARequest, TNetHTTPRespons
 }
 
 bool TNetCustomHTTP::AskProxyAuthorization(TNetHTTPRequest& ARequest, TNetHTTPResponse& AResponse) {
+  // The program's own handlers, when it has them, keep the decision.
+  if ((HTTPOptions & hoInProcessProxyAuth) != 0 && !OnSelectProxyAuthorization &&
+      !OnProxyAuthorization) {
+    AnsiString scheme;
+    if (!ProxyParams.AnswerChallenge(AResponse.ProxyAuthenticate, scheme)) return false;
+    ReportStatus(stText, {"Proxy sign-in: " + scheme});
+    return true;
+  }
   return AskFor(true, ARequest, AResponse);
 }
 
