@@ -106,16 +106,16 @@ std::optional<TNtlmChallenge> ParseNtlmChallenge(const AnsiString& ABytes) {
     return std::nullopt;
   }
   TNtlmCursor c(ABytes, sizeof kSignature);
-  uint64_t type = 0, flags = 0;
+  uint64_t type = 0, nameFields = 0, flags = 0;
   TNtlmChallenge challenge;
-  if (!c.Read(4, type) || type != 2 || !c.Buffer(challenge.TargetName) || !c.Read(4, flags)) {
+  if (!c.Read(4, type) || type != 2 || !c.Read(8, nameFields) || !c.Read(4, flags)) {
     return std::nullopt;
   }
   challenge.Flags = static_cast<uint32_t>(flags);
   challenge.ServerChallenge = ABytes.substr(24, 8);
   // The target information follows 8 reserved bytes; old servers send a
   // message of 32 bytes without it.
-  if (ABytes.size() >= 48) {
+  if ((challenge.Flags & kNtlmTargetInfo) != 0) {
     TNtlmCursor info(ABytes, 40);
     if (!info.Buffer(challenge.TargetInfo)) return std::nullopt;
     challenge.Timestamp = timestampOf(challenge.TargetInfo);

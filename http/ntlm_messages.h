@@ -17,6 +17,8 @@
 // NTLM, extended session security, 128- and 56-bit keys, always sign.
 constexpr uint32_t kNtlmNegotiateFlags = 0xA0088207u;
 constexpr uint32_t kNtlmUnicode = 0x00000001u;
+// The server's flag for a CHALLENGE that carries target information.
+constexpr uint32_t kNtlmTargetInfo = 0x00800000u;
 
 // A CHALLENGE message is refused when it is larger than this.
 constexpr size_t MaxNtlmChallengeBytes = 8 * 1024;
@@ -24,7 +26,6 @@ constexpr size_t MaxNtlmChallengeBytes = 8 * 1024;
 struct TNtlmChallenge {
   uint32_t Flags = 0;
   AnsiString ServerChallenge;  // 8 bytes
-  AnsiString TargetName;       // raw, as sent
   AnsiString TargetInfo;       // the AV pairs, raw, as sent
   // The server's time (MsvAvTimestamp) from the AV pairs, when given.
   std::optional<uint64_t> Timestamp;
@@ -41,8 +42,10 @@ TNtlmIdentity NtlmIdentity(const AnsiString& AUsername, const AnsiString& APassw
 
 AnsiString NtlmNegotiateMessage();
 
-// None for bytes that are no CHALLENGE message or point outside
-// themselves.
+// None for bytes that are no CHALLENGE message, or whose target
+// information (read only when its flag is set) lies outside them. The
+// target's name is not used, and servers that send it with a stray offset
+// are still answered.
 std::optional<TNtlmChallenge> ParseNtlmChallenge(const AnsiString& ABytes);
 
 // NTOWFv2: HMAC-MD5 under the MD4 of the UTF-16 password, over the UTF-16

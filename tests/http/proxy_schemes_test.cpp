@@ -235,7 +235,8 @@ TEST(NtlmMessages, PublishedNtlmV2Example) {
 }
 
 // A CHALLENGE message as a server sends it: fixed part, target name, AV pairs.
-std::string ChallengeMessage(const std::string& info, uint32_t flags = 0xe28a8235) {
+std::string ChallengeMessage(const std::string& info, uint32_t flags = 0xe28a8235,
+                             uint32_t nameOffset = 56) {
   std::string name = Unhex("44006f006d00");  // "Dom"
   std::string m("NTLMSSP\0", 8);
   auto le = [&m](uint64_t v, int n) {
@@ -244,7 +245,7 @@ std::string ChallengeMessage(const std::string& info, uint32_t flags = 0xe28a823
   le(2, 4);
   le(name.size(), 2);
   le(name.size(), 2);
-  le(56, 4);
+  le(nameOffset, 4);
   le(flags, 4);
   m += Unhex("0123456789abcdef");
   le(0, 8);
@@ -256,8 +257,7 @@ std::string ChallengeMessage(const std::string& info, uint32_t flags = 0xe28a823
 }
 
 TEST(NtlmMessages, ChallengeParser) {
-  const std::string info =
-      Unhex("020006004406f006d00").size() ? Unhex("0700080001020304050607080000000000") : "";
+  const std::string info = Unhex("0700080001020304050607080000000000");
   const std::string good = ChallengeMessage(info);
   auto parsed = ParseNtlmChallenge(good);
   ASSERT_TRUE(parsed);
@@ -275,6 +275,11 @@ TEST(NtlmMessages, ChallengeParser) {
                                  "NTLMSSQ" + good.substr(7),
                                  ChallengeMessage(std::string(MaxNtlmChallengeBytes, 'x'))};
   for (const auto& r : refused) EXPECT_FALSE(ParseNtlmChallenge(r)) << Hex(r.substr(0, 48));
+  // Without its flag the target information is not read; a target name
+  // with a stray offset is no reason to refuse.
+  parsed = ParseNtlmChallenge(ChallengeMessage(info, 0xe20a8235, 0xaaaaaaae));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->TargetInfo, "");
   // An AV pair that runs past the end gives no time, and the message stands.
   parsed = ParseNtlmChallenge(ChallengeMessage(Unhex("07000800010203")));
   ASSERT_TRUE(parsed);
