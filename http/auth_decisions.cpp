@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "http/http_client.h"
 #include "http/text_tokens.h"
@@ -15,7 +16,10 @@ bool TNetCustomHTTP::AskProxyAuthorization(TNetHTTPRequest& ARequest, TNetHTTPRe
   if ((HTTPOptions & hoInProcessProxyAuth) != 0 && !OnSelectProxyAuthorization &&
       !OnProxyAuthorization) {
     AnsiString scheme;
-    if (!ProxyParams.AnswerChallenge(AResponse.ProxyAuthenticate, scheme)) return false;
+    std::vector<AnsiString> notes;
+    const bool answered = ProxyParams.AnswerChallenge(AResponse.ProxyAuthenticate, scheme, &notes);
+    for (const AnsiString& note : notes) ReportStatus(stText, {"Proxy sign-in: " + note});
+    if (!answered) return false;
     ReportStatus(stText, {"Proxy sign-in: " + scheme});
     return true;
   }

@@ -99,11 +99,23 @@ TNetAuthAction TNetDigestAuthentication::NextAction() {
 AnsiString TNetDigestAuthentication::AuthorizationValue() {
   if (!FAnswered) return AnsiString();
   const TAlgorithm* algorithm = findAlgorithm(FAlgorithm);
+  // A library that cannot hash fails the request like any network error.
   const auto h = [algorithm](const AnsiString& text) {
-    return hexOf(platform::AuthHash(algorithm->Hash, text));
+    try {
+      return hexOf(platform::AuthHash(algorithm->Hash, text));
+    } catch (const std::runtime_error& e) {
+      throw ENetException(e.what());
+    }
   };
   const AnsiString nonce = FChallenge.Param("nonce");
-  const AnsiString cnonce = ClientNonce.empty() ? hexOf(platform::RandomBytes(16)) : ClientNonce;
+  AnsiString cnonce = ClientNonce;
+  if (cnonce.empty()) {
+    try {
+      cnonce = hexOf(platform::RandomBytes(16));
+    } catch (const std::runtime_error& e) {
+      throw ENetException(e.what());
+    }
+  }
   ++FNonceCount;
   const AnsiString nc = LowerCase(IntToHex(FNonceCount, 8));
   AnsiString ha1 = h(GetUsername() + ":" + Realm + ":" + GetPassword());

@@ -29,12 +29,39 @@ bool challengeToken(const TNetAuthentication& auth, const AnsiString& scheme, bo
   return true;
 }
 
+// One step of the platform's sign-in context: a bare challenge starts it,
+// the server's token goes on with it. A bare challenge after our token, or a
+// context that fails, refuses.
+TNetAuthAction contextStep(TNetAuthentication& auth,
+                           std::unique_ptr<platform::TSignInContext>& context,
+                           platform::TSignInPackage package, const AnsiString& token,
+                           AnsiString& pending) {
+  if (auth.Step == 0 && token.empty()) {
+    if (!platform::TSignInContext::Available(package)) return aaFail;
+    context = std::make_unique<platform::TSignInContext>(package, auth.ServerName,
+                                                         auth.GetUsername(), auth.GetPassword());
+  } else if (auth.Step != 1 || token.empty() || !context) {
+    return aaFail;
+  }
+  AnsiString output;
+  const platform::TSignInState state = context->Step(token, output);
+  if (state == platform::TSignInState::Failed || output.empty()) {
+    auth.LastError = context->Error();
+    context.reset();
+    return aaFail;
+  }
+  pending = output;
+  auth.Step = 1;
+  return aaSend;
+}
+
 }  // namespace
 
 void TNetNTLMAuthentication::Reset() {
   RetryCount = 0;
   Step = 0;
   FPending.clear();
+  FContext.reset();
 }
 
 TNetAuthAction TNetNTLMAuthentication::NextAction() {
@@ -42,7 +69,12 @@ TNetAuthAction TNetNTLMAuthentication::NextAction() {
   bool found = false;
   AnsiString token;
   if (!challengeToken(*this, "NTLM", found, token) || !found) return aaFail;
-  if (GetUsername().empty()) return aaAskProgram;
+  if (GetUsername().empty()) {
+    if (!platform::TSignInContext::Available(platform::TSignInPackage::Ntlm)) {
+      return aaAskProgram;
+    }
+    return contextStep(*this, FContext, platform::TSignInPackage::Ntlm, token, FPending);
+  }
   try {
     if (Step == 0 && token.empty()) {
       FPending = NtlmNegotiateMessage();
@@ -59,9 +91,10 @@ TNetAuthAction TNetNTLMAuthentication::NextAction() {
                                        nonce, NtlmTimeNow());
     Step = 2;
     return aaSend;
-  } catch (const std::runtime_error&) {
+  } catch (const std::runtime_error& e) {
     // The platform cannot make the message (no MD4 in its library): the
     // scheme cannot answer here.
+    LastError = e.what();
     return aaFail;
   }
 }
@@ -88,23 +121,7 @@ TNetAuthAction TNetNegotiateAuthentication::NextAction() {
   bool found = false;
   AnsiString token;
   if (!challengeToken(*this, "Negotiate", found, token) || !found) return aaFail;
-  if (Step == 0 && token.empty()) {
-    if (!platform::TSignInContext::Available()) return aaFail;
-    FContext = std::make_unique<platform::TSignInContext>(ServerName, GetUsername(), GetPassword());
-  } else if (Step != 1 || token.empty() || !FContext) {
-    // A bare challenge after our token refuses it.
-    return aaFail;
-  }
-  AnsiString output;
-  const platform::TSignInState state = FContext->Step(token, output);
-  if (state == platform::TSignInState::Failed || output.empty()) {
-    LastError = FContext->Error();
-    FContext.reset();
-    return aaFail;
-  }
-  FPending = output;
-  Step = 1;
-  return aaSend;
+  return contextStep(*this, FContext, platform::TSignInPackage::Negotiate, token, FPending);
 }
 
 AnsiString TNetNegotiateAuthentication::AuthorizationValue() {

@@ -1,9 +1,10 @@
 #pragma once
 // The connection-based schemes: NTLM (our own messages over the platform's
-// MD4 and HMAC-MD5, NTLMv2 only) and Negotiate (SPNEGO through the
-// platform's sign-in context). Each message goes out once, on the request
-// that follows the challenge it answers; once the handshake is through,
-// the connection is signed in and later requests on it carry no header.
+// MD4 and HMAC-MD5, NTLMv2 only, when a user name is given; without one, the
+// platform's NTLM package with the signed-in user where there is one) and
+// Negotiate (SPNEGO through the platform's sign-in context). Each message goes out once, on the
+// request that follows the challenge it answers; once the handshake is through, the connection is
+// signed in and later requests on it carry no header.
 
 #include <memory>
 
@@ -25,6 +26,8 @@ class TNetNTLMAuthentication : public TNetAuthentication {
 
  private:
   AnsiString FPending;
+  // The platform's context when it signs in for the user.
+  std::unique_ptr<platform::TSignInContext> FContext;
 };
 
 class TNetNegotiateAuthentication : public TNetAuthentication {
@@ -37,9 +40,6 @@ class TNetNegotiateAuthentication : public TNetAuthentication {
   AnsiString AuthorizationValue() override;
   bool KeepsConnection() const override { return true; }
   AnsiString ClassName() const override { return "TNetNegotiateAuthentication"; }
-
-  // The platform's words for the last failure of the sign-in context.
-  AnsiString LastError;
 
  private:
   std::unique_ptr<platform::TSignInContext> FContext;

@@ -55,6 +55,8 @@ class TNetAuthentication {
   // The host that the credentials are for (the proxy's name), which
   // Kerberos names the service ticket after.
   AnsiString ServerName;
+  // Why the last NextAction could not answer, when the platform said.
+  AnsiString LastError;
 
   int RetryCount = 0;
   int Step = 0;

@@ -47,7 +47,10 @@ class TNetProxyConnectionInfo {
   // name in AScheme, when the request is to be sent again; false when
   // nothing is left to try. Never without a ProxyServer, so that no
   // credentials go to an origin server that answers 407.
-  bool AnswerChallenge(const TNetHeaderList& AChallenges, AnsiString& AScheme);
+  // ANotes, when given, receives a line for each scheme that could not
+  // answer and the platform's reason.
+  bool AnswerChallenge(const TNetHeaderList& AChallenges, AnsiString& AScheme,
+                       std::vector<AnsiString>* ANotes = nullptr);
 
   // The authenticator in use, or none. One made for another server (other
   // than by letter case) or another port is discarded first, so changing

@@ -34,7 +34,8 @@ bool TNetProxyConnectionInfo::Tried(const AnsiString& AScheme) const {
 }
 
 bool TNetProxyConnectionInfo::AnswerChallenge(const TNetHeaderList& AChallenges,
-                                              AnsiString& AScheme) {
+                                              AnsiString& AScheme,
+                                              std::vector<AnsiString>* ANotes) {
   if (ProxyServer.empty()) return false;
   const std::vector<TNetAuthChallenge> offered = ParseAuthChallengeList(AChallenges);
   if (TNetAuthentication* current = Authenticator()) {
@@ -64,7 +65,12 @@ bool TNetProxyConnectionInfo::AnswerChallenge(const TNetHeaderList& AChallenges,
     auth->SetChallenge(AChallenges);
     // A scheme that cannot answer here (no credentials, no ticket, no
     // library) leaves the choice to the next one.
-    if (auth->NextAction() != aaSend) continue;
+    if (auth->NextAction() != aaSend) {
+      if (ANotes != nullptr && !auth->LastError.empty()) {
+        ANotes->push_back(AnsiString(s.Scheme) + " cannot answer: " + auth->LastError);
+      }
+      continue;
+    }
     SetAuthenticator(std::move(auth));
     AScheme = s.Scheme;
     return true;

@@ -63,9 +63,13 @@ struct TSignInContext::Impl {
   }
 };
 
-TSignInContext::TSignInContext(const std::string& host, const std::string& user,
-                               const std::string& password)
+TSignInContext::TSignInContext(TSignInPackage package, const std::string& host,
+                               const std::string& user, const std::string& password)
     : impl(std::make_unique<Impl>()) {
+  if (!Available(package)) {
+    error = "no such sign-in package here";
+    return;
+  }
   OM_uint32 minor = 0;
   std::string service = "HTTP@" + host;
   gss_buffer_desc serviceBuffer = {service.size(), service.data()};
@@ -126,8 +130,8 @@ TSignInState TSignInContext::Step(std::string_view input, std::string& output) {
   return (major & GSS_S_CONTINUE_NEEDED) != 0 ? TSignInState::Continue : TSignInState::Complete;
 }
 
-bool TSignInContext::Available() {
-  return true;
+bool TSignInContext::Available(TSignInPackage package) {
+  return package == TSignInPackage::Negotiate;
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
-// The proxy sign-in context over SSPI's "Negotiate" package (secur32.dll,
-// loaded when first needed): Kerberos with the signed-in user's logon, or
-// the machine's account under SYSTEM, or with the given user name and
-// password; the package itself falls back to NTLM where Kerberos cannot be
+// The proxy sign-in context over SSPI's "Negotiate" or "NTLM" package
+// (secur32.dll, loaded when first needed): with the signed-in user's logon,
+// or the machine's account under SYSTEM, or with the given user name and
+// password. Negotiate itself falls back to NTLM where Kerberos cannot be
 // had.
 
 #include "platform/sign_in_context.h"
@@ -52,8 +52,8 @@ struct TSignInContext::Impl {
   }
 };
 
-TSignInContext::TSignInContext(const std::string& host, const std::string& user,
-                               const std::string& password)
+TSignInContext::TSignInContext(TSignInPackage package, const std::string& host,
+                               const std::string& user, const std::string& password)
     : impl(std::make_unique<Impl>()) {
   impl->target = "HTTP/" + host;
   PSecurityFunctionTableA table = sspi();
@@ -81,8 +81,9 @@ TSignInContext::TSignInContext(const std::string& host, const std::string& user,
   const bool own = !user.empty() || !password.empty();
   TimeStamp expiry;
   const SECURITY_STATUS status = table->AcquireCredentialsHandleA(
-      nullptr, const_cast<char*>("Negotiate"), SECPKG_CRED_OUTBOUND, nullptr,
-      own ? &identity : nullptr, nullptr, nullptr, &impl->credential, &expiry);
+      nullptr, const_cast<char*>(package == TSignInPackage::Ntlm ? "NTLM" : "Negotiate"),
+      SECPKG_CRED_OUTBOUND, nullptr, own ? &identity : nullptr, nullptr, nullptr, &impl->credential,
+      &expiry);
   if (status != SEC_E_OK) {
     error = statusText("AcquireCredentialsHandle", status);
     return;
@@ -120,7 +121,7 @@ TSignInState TSignInContext::Step(std::string_view input, std::string& output) {
   return TSignInState::Failed;
 }
 
-bool TSignInContext::Available() {
+bool TSignInContext::Available(TSignInPackage) {
   return sspi() != nullptr;
 }
 
