@@ -45,6 +45,10 @@ struct TSignInContext::Impl {
   bool haveCredential = false;
   bool haveContext = false;
   std::string target;
+  // The package's largest token: the output buffer is the caller's, as
+  // every implementation of the interface takes it (Wine's Kerberos does
+  // not allocate one itself).
+  unsigned long maxToken = 0;
 
   ~Impl() {
     if (haveContext) sspi()->DeleteSecurityContext(&context);
@@ -78,12 +82,20 @@ TSignInContext::TSignInContext(TSignInPackage package, const std::string& host,
   identity.Password = reinterpret_cast<unsigned char*>(secret.data());
   identity.PasswordLength = static_cast<unsigned long>(secret.size());
   identity.Flags = SEC_WINNT_AUTH_IDENTITY_ANSI;
+  const char* packageName = package == TSignInPackage::Ntlm ? "NTLM" : "Negotiate";
+  PSecPkgInfoA info = nullptr;
+  SECURITY_STATUS status = table->QuerySecurityPackageInfoA(const_cast<char*>(packageName), &info);
+  if (status != SEC_E_OK || info == nullptr) {
+    error = statusText("QuerySecurityPackageInfo", status);
+    return;
+  }
+  impl->maxToken = info->cbMaxToken;
+  table->FreeContextBuffer(info);
   const bool own = !user.empty() || !password.empty();
   TimeStamp expiry;
-  const SECURITY_STATUS status = table->AcquireCredentialsHandleA(
-      nullptr, const_cast<char*>(package == TSignInPackage::Ntlm ? "NTLM" : "Negotiate"),
-      SECPKG_CRED_OUTBOUND, nullptr, own ? &identity : nullptr, nullptr, nullptr, &impl->credential,
-      &expiry);
+  status = table->AcquireCredentialsHandleA(
+      nullptr, const_cast<char*>(packageName), SECPKG_CRED_OUTBOUND, nullptr,
+      own ? &identity : nullptr, nullptr, nullptr, &impl->credential, &expiry);
   if (status != SEC_E_OK) {
     error = statusText("AcquireCredentialsHandle", status);
     return;
@@ -100,19 +112,16 @@ TSignInState TSignInContext::Step(std::string_view input, std::string& output) {
   std::string in(input);
   SecBuffer inBuffer{static_cast<unsigned long>(in.size()), SECBUFFER_TOKEN, in.data()};
   SecBufferDesc inDesc{SECBUFFER_VERSION, 1, &inBuffer};
-  SecBuffer outBuffer{0, SECBUFFER_TOKEN, nullptr};
+  std::string out(impl->maxToken, '\0');
+  SecBuffer outBuffer{impl->maxToken, SECBUFFER_TOKEN, out.data()};
   SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &outBuffer};
   unsigned long attributes = 0;
   TimeStamp expiry;
   const SECURITY_STATUS status = table->InitializeSecurityContextA(
       &impl->credential, impl->haveContext ? &impl->context : nullptr,
-      const_cast<char*>(impl->target.c_str()), ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_MUTUAL_AUTH, 0,
-      SECURITY_NATIVE_DREP, impl->haveContext ? &inDesc : nullptr, 0, &impl->context, &outDesc,
-      &attributes, &expiry);
-  if (outBuffer.pvBuffer != nullptr) {
-    output.assign(static_cast<const char*>(outBuffer.pvBuffer), outBuffer.cbBuffer);
-    table->FreeContextBuffer(outBuffer.pvBuffer);
-  }
+      const_cast<char*>(impl->target.c_str()), ISC_REQ_MUTUAL_AUTH, 0, SECURITY_NATIVE_DREP,
+      impl->haveContext ? &inDesc : nullptr, 0, &impl->context, &outDesc, &attributes, &expiry);
+  if (outBuffer.cbBuffer <= out.size()) output = out.substr(0, outBuffer.cbBuffer);
   if (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED) impl->haveContext = true;
   if (status == SEC_E_OK) return TSignInState::Complete;
   if (status == SEC_I_CONTINUE_NEEDED) return TSignInState::Continue;

@@ -2,11 +2,10 @@
 # qdget.exe under Wine answering proxies that refuse the pre-emptive Basic
 # line, with the credentials given on the command line (as proxy.def gives
 # them to the program): the scripted proxy that checks NTLMv2 and SHA-256
-# Digest against the password (a right and a wrong password each), and, when
-# Wine's Kerberos reaches it, squid with negotiate_kerberos_auth against a
-# KDC made here. The NTLM and Digest messages are the program's own, over
-# CNG's hashes; Negotiate goes through Wine's SSPI. A Negotiate row that
-# Wine's SSPI cannot serve is reported, not failed, with Wine's reason.
+# Digest against the password (a right and a wrong password each), and squid
+# with negotiate_kerberos_auth against a KDC made here. The NTLM and Digest
+# messages are the program's own, over CNG's hashes; Negotiate goes through
+# Wine's SSPI and its Kerberos.
 # Usage: qdget_proxy_wine_test.sh ARCH QDGET.EXE PREFIX WORKDIR
 set -euo pipefail
 arch="$1" exe="$2" prefix="$3" work="$4"
@@ -59,9 +58,14 @@ for mode in ntlm digest-sha256; do
   echo "$arch $mode: right password signed in, wrong password refused"
 done
 
-# Negotiate through Wine's SSPI, when Wine's Kerberos reaches the test KDC.
-if [[ -x /usr/sbin/krb5kdc && -x /usr/lib/squid/negotiate_kerberos_auth ]]; then
+# Negotiate through Wine's SSPI against squid with negotiate_kerberos_auth
+# and a KDC made here: with a password (Wine's Kerberos takes the realm as
+# the domain, "REALM\user"), and with a ticket that kinit put into the cache.
+if [[ -x /usr/sbin/krb5kdc && -x /usr/sbin/kadmin.local &&
+  -x /usr/lib/squid/negotiate_kerberos_auth ]]; then
   bash "$servers/start.sh" kdc "$work/kdc" QD.TEST updater kerberos-pw HTTP/127.0.0.1 >/dev/null
+  origin=$(bash "$servers/start.sh" nginx "$work/origin")
+  printf 'hello through the proxy\n' >"$work/origin/www/small.txt"
   mkdir -p "$work/squid"
   printf 'auth_param negotiate program /usr/lib/squid/negotiate_kerberos_auth -s HTTP/127.0.0.1@QD.TEST\nauth_param negotiate children 2\nauth_param negotiate keep_alive on\n' \
     >"$work/squid/auth.conf"
@@ -69,16 +73,24 @@ if [[ -x /usr/sbin/krb5kdc && -x /usr/lib/squid/negotiate_kerberos_auth ]]; then
     "$work/kdc/service.keytab" >"$work/squid/env"
   port=$(bash "$servers/start.sh" squid-auth "$work/squid")
   export KRB5_CONFIG="$work/kdc/krb5.conf" KRB5CCNAME="FILE:$work/ccache"
-  status=0
-  qd_wine "$exe" -v -x "127.0.0.1:$port" -U 'updater@QD.TEST:kerberos-pw' http://origin.test/a \
-    >"$work/negotiate.out" 2>"$work/negotiate.err" || status=$?
-  tr -d '\r' <"$work/negotiate.err" >"$work/negotiate.txt"
-  if grep -q '"Proxy sign-in: Negotiate"' "$work/negotiate.txt" &&
-    grep -q 'updater@QD.TEST' "$work/squid/access.log" 2>/dev/null; then
-    echo "$arch negotiate: Wine's SSPI signed in with Kerberos"
-  else
-    echo "$arch negotiate: not reached through Wine's SSPI (exit $status):" \
-      "$(grep -E '^(fail|done) ' "$work/negotiate.txt" | head -1)"
-  fi
+  for row in password ticket; do
+    args=(-v -x "127.0.0.1:$port")
+    if [[ "$row" == password ]]; then
+      args+=(-U 'QD.TEST\updater:kerberos-pw')
+    else
+      echo kerberos-pw | kinit updater@QD.TEST >/dev/null
+    fi
+    status=0
+    qd_wine "$exe" "${args[@]}" "http://127.0.0.1:$origin/small.txt" \
+      >"$work/negotiate-$row.out" 2>"$work/negotiate-$row.err" || status=$?
+    tr -d '\r' <"$work/negotiate-$row.err" >"$work/negotiate-$row.txt"
+    if ((status == 0)) && grep -q '"Proxy sign-in: Negotiate"' "$work/negotiate-$row.txt"; then
+      echo "$arch negotiate ($row): Wine's SSPI signed in with Kerberos"
+    else
+      echo "$arch negotiate ($row): exit $status" >&2
+      grep -E 'sign-in|^(done|fail) ' "$work/negotiate-$row.txt" >&2
+      failures=$((failures + 1))
+    fi
+  done
 fi
 exit $((failures > 0))
