@@ -9,10 +9,13 @@
 
 namespace {
 
-// The choice on a 407, with a ticket cache that holds nothing, so that
-// Negotiate cannot answer here and the next scheme is taken.
+// The choice on a 407 without a ticket, so that Negotiate cannot answer here
+// and the next scheme is taken.
 TEST(ProxySignIn, StrongestThatCanAnswer) {
+  // No ticket, and a realm configuration of none, so that Kerberos gives up
+  // here without looking anything up.
   ::setenv("KRB5CCNAME", "FILE:/nonexistent/qd-no-ticket", 1);
+  ::setenv("KRB5_CONFIG", "/nonexistent/qd-krb5.conf", 1);
   RegisterProxySignInSchemes();
   const struct {
     const char* name;
@@ -35,7 +38,7 @@ TEST(ProxySignIn, StrongestThatCanAnswer) {
   };
   for (const auto& c : cases) {
     TNetProxyConnectionInfo proxy;
-    proxy.ProxyServer = "proxy.test";
+    proxy.ProxyServer = "127.0.0.1";
     proxy.ProxyPort = 3128;
     proxy.ProxyUsername = c.user;
     proxy.ProxyPassword = "p";
@@ -51,7 +54,7 @@ TEST(ProxySignIn, StrongestThatCanAnswer) {
 TEST(ProxySignIn, EachSchemeOncePerRequest) {
   RegisterProxySignInSchemes();
   TNetProxyConnectionInfo proxy;
-  proxy.ProxyServer = "proxy.test";
+  proxy.ProxyServer = "127.0.0.1";
   proxy.ProxyPort = 3128;
   proxy.ProxyUsername = "u";
   proxy.ProxyPassword = "p";
