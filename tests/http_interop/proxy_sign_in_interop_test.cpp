@@ -172,7 +172,8 @@ TEST_F(SquidSignIn, NtlmThroughSquidAndItsTunnel) {
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, body + body);
   EXPECT_GE(CountLines(run.err, "\"Proxy sign-in: NTLM\""), 2u) << run.err;
-  const std::string log = interop::LogWith(squid->Dir() + "/access.log", "CONNECT");
+  // squid writes the tunnel's line when the tunnel ends, after its 407s.
+  const std::string log = interop::LogWith(squid->Dir() + "/access.log", "TCP_TUNNEL/200");
   EXPECT_EQ(CountLines(log, "updater"), 2u) << log;
 }
 
