@@ -10,7 +10,6 @@
 #include <openssl/rand.h>
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 
 namespace platform {
@@ -24,14 +23,28 @@ struct MdFree {
   void operator()(EVP_MD* m) const { EVP_MD_free(m); }
 };
 
-// Loads the legacy provider once and keeps the default one usable; the
-// providers stay loaded for the life of the process.
+// The legacy provider beside the default one (which loading another
+// provider would otherwise leave out), loaded on first use and unloaded when
+// the process ends, before the library cleans up.
+class TLegacyProviders {
+ public:
+  TLegacyProviders()
+      : legacy(OSSL_PROVIDER_load(nullptr, "legacy")),
+        fallback(OSSL_PROVIDER_load(nullptr, "default")) {}
+  ~TLegacyProviders() {
+    if (fallback != nullptr) OSSL_PROVIDER_unload(fallback);
+    if (legacy != nullptr) OSSL_PROVIDER_unload(legacy);
+  }
+  TLegacyProviders(const TLegacyProviders&) = delete;
+  TLegacyProviders& operator=(const TLegacyProviders&) = delete;
+
+ private:
+  OSSL_PROVIDER* legacy;
+  OSSL_PROVIDER* fallback;
+};
+
 void loadLegacyProvider() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER_load(nullptr, "default");
-  });
+  static const TLegacyProviders providers;
 }
 
 std::unique_ptr<EVP_MD, MdFree> fetch(TAuthHash kind) {
