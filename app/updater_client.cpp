@@ -17,7 +17,10 @@ void SetUpUpdaterClient(TNetHTTP& http, TNetIOHandlerTLS& tls) {
   http.HandleRedirects = true;
   http.AllowCookies = true;
   http.MaxLineAction = maException;
-  http.HTTPOptions = hoForceEncodeParams;
+  // A proxy that refuses the pre-emptive Basic line is answered with the
+  // strongest scheme that it offers and this side can do.
+  RegisterProxySignInSchemes();
+  http.HTTPOptions = hoForceEncodeParams | hoInProcessProxyAuth;
   http.ProxyParams.BasicAuthentication = true;
   http.ProxyParams.ProxyPort = 0;
   http.Request().Accept = "text/html, */*";

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "http/http_client.h"
 #include "http/text_tokens.h"
@@ -11,6 +12,17 @@ bool TNetCustomHTTP::AskAuthorization(TNetHTTPRequest& ARequest, TNetHTTPRespons
 }
 
 bool TNetCustomHTTP::AskProxyAuthorization(TNetHTTPRequest& ARequest, TNetHTTPResponse& AResponse) {
+  // The program's own handlers, when it has them, keep the decision.
+  if ((HTTPOptions & hoInProcessProxyAuth) != 0 && !OnSelectProxyAuthorization &&
+      !OnProxyAuthorization) {
+    AnsiString scheme;
+    std::vector<AnsiString> notes;
+    const bool answered = ProxyParams.AnswerChallenge(AResponse.ProxyAuthenticate, scheme, &notes);
+    for (const AnsiString& note : notes) ReportStatus(stText, {"Proxy sign-in: " + note});
+    if (!answered) return false;
+    ReportStatus(stText, {"Proxy sign-in: " + scheme});
+    return true;
+  }
   return AskFor(true, ARequest, AResponse);
 }
 

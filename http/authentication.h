@@ -43,6 +43,20 @@ class TNetAuthentication {
   AnsiString ChallengeFor(const AnsiString& AScheme) const;
   AnsiString GetUsername() const { return Credentials.GetHeader("username"); }
   AnsiString GetPassword() const { return Credentials.GetHeader("password"); }
+  // The request that the next AuthorizationValue is for: its method word
+  // ("GET", "CONNECT") and its target as the request line gives it.
+  void SetRequest(const AnsiString& AMethod, const AnsiString& AUri) {
+    RequestMethod = AMethod;
+    RequestUri = AUri;
+  }
+
+  AnsiString RequestMethod;
+  AnsiString RequestUri;
+  // The host that the credentials are for (the proxy's name), which
+  // Kerberos names the service ticket after.
+  AnsiString ServerName;
+  // Why the last NextAction could not answer, when the platform said.
+  AnsiString LastError;
 
   int RetryCount = 0;
   int Step = 0;
@@ -88,3 +102,7 @@ void RegisterAuthScheme(const AnsiString& AName, const TNetAuthenticationClass& 
 TNetAuthenticationClass FindAuthScheme(const AnsiString& AName);
 // The class reference of the Basic scheme.
 TNetAuthenticationClass BasicAuthenticationClass();
+// Registers "Negotiate", "NTLM" and "Digest" beside "Basic", once; later
+// calls change nothing. Programs that answer proxies in-process call it at
+// start-up.
+void RegisterProxySignInSchemes();

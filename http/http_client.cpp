@@ -95,6 +95,7 @@ void TNetCustomHTTP::PerformRequest(TNetHTTPMethod AVerb, const AnsiString& AURL
     FPassCount = 0;
   };
   bool exchanging = false;
+  ProxyParams.BeginRequest();
   try {
     for (bool again = true; again;) {
       ++FPassCount;
@@ -337,7 +338,7 @@ void TNetCustomHTTP::OpenTunnel() {
   for (int pass = 0;; ++pass) {
     TNetHeaderList head;
     head.SetHeader("Host", authority);
-    ProxyParams.AddProxyHeaders(head);
+    ProxyParams.AddProxyHeaders(head, "CONNECT", authority);
     StartSendBuffer(-1);
     try {
       SendLine("CONNECT " + authority + " HTTP/1.1");
@@ -397,7 +398,10 @@ void TNetCustomHTTP::SendRequestHead(const TNetURI& AURI) {
   request.WriteFields();
   // Inside a tunnel the request reaches the origin, which must never see
   // the proxy's credentials: they went on the CONNECT only.
-  if (request.ConnectionKind != ckProxySecure) ProxyParams.AddProxyHeaders(request.HeaderLines);
+  if (request.ConnectionKind != ckProxySecure) {
+    ProxyParams.AddProxyHeaders(request.HeaderLines, Trim(MethodText(request.Verb)),
+                                request.Target);
+  }
   AddCookieHeader(AURI, request);
   StartSendBuffer(-1);
   try {

@@ -18,6 +18,10 @@ enum TNetHTTPOption : unsigned {
   hoInProcessAuth = 1,
   hoKeepOrigProtocol = 2,
   hoForceEncodeParams = 4,
+  // A proxy's 407 is answered in-process with the strongest scheme that
+  // the proxy offers and this side can do (see AnswerChallenge of the
+  // proxy record); an origin's 401 is left as it is.
+  hoInProcessProxyAuth = 8,
 };
 using TNetHTTPOptions = unsigned;
 

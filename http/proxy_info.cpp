@@ -32,7 +32,8 @@ void TNetProxyConnectionInfo::SetAuthenticator(std::unique_ptr<TNetAuthenticatio
   FAuthPort = ProxyPort;
 }
 
-void TNetProxyConnectionInfo::AddProxyHeaders(TNetHeaderList& AHeaderLines) {
+void TNetProxyConnectionInfo::AddProxyHeaders(TNetHeaderList& AHeaderLines,
+                                              const AnsiString& AMethod, const AnsiString& AUri) {
   TNetAuthentication* auth = Authenticator();
   if (auth == nullptr) {
     if (!BasicAuthentication) return;
@@ -41,6 +42,7 @@ void TNetProxyConnectionInfo::AddProxyHeaders(TNetHeaderList& AHeaderLines) {
     auth->Credentials.SetHeader("Username", ProxyUsername);
     auth->Credentials.SetHeader("Password", ProxyPassword);
   }
+  auth->SetRequest(AMethod, AUri);
   AnsiString value = auth->AuthorizationValue();
   // Without a proxy the request goes to the origin server, which must never
   // see the proxy's credentials; the header then carries empty ones, as it

@@ -118,7 +118,8 @@ TNetNextStep TNetHTTPProtocol::DecideNextStep() {
       RaiseProtocolError();
     }
     answered = true;
-    inProcess = (Client->HTTPOptions & hoInProcessAuth) != 0;
+    inProcess = (Client->HTTPOptions & hoInProcessAuth) != 0 ||
+                (code == 407 && (Client->HTTPOptions & hoInProcessProxyAuth) != 0);
   }
   if (Client->IsConnected()) {
     if (answered && inProcess) {

@@ -8,13 +8,14 @@
 set -euo pipefail
 source "$(dirname "$0")/peer_archives.env"
 
-build=(cmake ninja-build g++ make pkg-config zlib1g-dev libfltk1.3-dev libx11-dev libssl-dev openssl)
+build=(cmake ninja-build g++ make pkg-config zlib1g-dev libfltk1.3-dev libx11-dev libssl-dev openssl
+       libkrb5-dev)
 demo=(xvfb xauth xdotool imagemagick x11-utils fonts-liberation fonts-dejavu-core python3)
 test=(googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
       binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
       clang libclang-rt-14-dev zip unzip libarchive-tools "$QD_PEER_GO_PACKAGE"
       "$QD_PEER_PYTHON_PACKAGE" "$QD_PEER_RUST_PACKAGE" python3 clang-format time curl nginx-light squid apache2-utils tinyproxy xdelta3
-      bsdutils wine wine64 wine32:i386)
+      bsdutils wine wine64 wine32:i386 krb5-kdc krb5-admin-server krb5-user)
 
 case "${1:-test}" in
   build) wanted=("${build[@]}") ;;

@@ -15,6 +15,16 @@
 #   start.sh tls-corrupt DIR CERT KEY    TLS peer whose second record is damaged
 #   start.sh squid DIR USER PASS       squid with Basic authentication (basic_ncsa_auth)
 #   start.sh tinyproxy DIR USER PASS   tinyproxy with BasicAuth
+#   start.sh squid-auth DIR            squid with the auth_param lines of
+#                             DIR/auth.conf, in the environment of DIR/env
+#                             (KRB5_CONFIG, KRB5_KTNAME) when it exists
+#   start.sh kdc DIR REALM USER PASS SERVICE
+#                             MIT Kerberos KDC for REALM with the principals
+#                             USER (password PASS) and SERVICE (its key in
+#                             DIR/service.keytab); clients use DIR/krb5.conf
+#   start.sh auth-proxy DIR MODE USER PASS
+#                             scripted proxy that checks the credentials
+#                             itself (see auth_proxy.py)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 kind="$1"
@@ -75,6 +85,39 @@ case "$kind" in
     chown -R proxy "$dir" 2>/dev/null || true
     chmod 755 "$dir"
     (exec squid -N -f "$dir/squid.conf" >"$dir/squid-stdout.log" 2>&1) &
+    echo $! >"$dir/server.pid"
+    ;;
+  squid-auth)
+    sed -e "s|@DIR@|$dir|g" -e "s|@PORT@|$port|g" "$here/squid-auth.conf.in" >"$dir/squid.conf"
+    chown -R proxy "$dir" 2>/dev/null || true
+    chmod 755 "$dir"
+    (
+      if [[ -f "$dir/env" ]]; then set -a && source "$dir/env" && set +a; fi
+      exec squid -N -f "$dir/squid.conf" >"$dir/squid-stdout.log" 2>&1
+    ) &
+    echo $! >"$dir/server.pid"
+    ;;
+  kdc)
+    realm="$3" user="$4" pass="$5" service="$6"
+    sed -e "s|@DIR@|$dir|g" -e "s|@PORT@|$port|g" -e "s|@REALM@|$realm|g" \
+      "$here/krb5.conf.in" >"$dir/krb5.conf"
+    sed -e "s|@DIR@|$dir|g" -e "s|@PORT@|$port|g" -e "s|@REALM@|$realm|g" \
+      "$here/kdc.conf.in" >"$dir/kdc.conf"
+    : >"$dir/kadm5.acl"
+    export KRB5_CONFIG="$dir/krb5.conf" KRB5_KDC_PROFILE="$dir/kdc.conf"
+    kdb5_util create -s -r "$realm" -P "qd-master-$port" >"$dir/kdb5_util.log" 2>&1
+    {
+      kadmin.local -r "$realm" -q "addprinc -pw $pass $user@$realm"
+      kadmin.local -r "$realm" -q "addprinc -randkey $service@$realm"
+      kadmin.local -r "$realm" -q "ktadd -k $dir/service.keytab $service@$realm"
+    } >"$dir/kadmin.log" 2>&1
+    # squid's helpers run as another user and must read the test's key.
+    chmod 644 "$dir/service.keytab"
+    (cd "$dir" && exec krb5kdc -n -r "$realm" >"$dir/krb5kdc.log" 2>&1) &
+    echo $! >"$dir/server.pid"
+    ;;
+  auth-proxy)
+    (cd "$dir" && exec python3 "$here/auth_proxy.py" "$port" "${@:3}" >"$dir/auth_proxy.log" 2>&1) &
     echo $! >"$dir/server.pid"
     ;;
   tinyproxy)
