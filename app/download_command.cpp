@@ -16,9 +16,9 @@ constexpr long double expectedPackageSize = 430000;
 
 // Raised from the progress handler when the user closed the dialog during a
 // download: it ends the transfer at once.
-class EDownloadAbandoned : public Exception {
+class EDownloadAbandoned : public EUpdateStopped {
  public:
-  EDownloadAbandoned() : Exception("The update was abandoned") {}
+  EDownloadAbandoned() : EUpdateStopped("The update was abandoned") {}
 };
 
 }  // namespace
@@ -28,12 +28,7 @@ void TUpdateForm::setUpHttp() {
     httpStatus(s, st, t);
   };
   SetUpUpdaterClient(http, tls);
-  // Without limits a server that stops sending, or one whose packets are
-  // dropped before it accepts, would leave the dialog waiting for ever (or
-  // for as long as the system keeps trying to connect); either ends as a
-  // failed connection instead.
-  http.ReadTimeout = UpdateServerReadTimeout();
-  http.ConnectTimeout = UpdateServerConnectTimeout();
+  SetUpUpdateServerLimits(http);
 }
 
 void TUpdateForm::setUpArchiver() {
@@ -41,7 +36,14 @@ void TUpdateForm::setUpArchiver() {
 }
 
 bool TUpdateForm::download(TUpdateEngine& engine) {
-  const TUpdateOutcome outcome = engine.Download();
+  TUpdateOutcome outcome;
+  try {
+    outcome = engine.Download();
+  } catch (const EUpdateStopped&) {
+    // The dialog was closed during the download: nothing more is done or
+    // said.
+    return false;
+  }
   if (!Form.Visible()) return false;
   switch (outcome.Result) {
     case TUpdateResult::Done:

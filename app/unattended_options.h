@@ -14,6 +14,8 @@ enum TExitCode {
   ExitDamaged = 30,
   ExitInstallFailed = 40,
   ExitBusy = 50,
+  // Every server asked to be left alone for a while (429 or 503).
+  ExitServerBusy = 60,
   ExitBadCommandLine = 2,
   // A run ended by a signal (SIGTERM, SIGINT, SIGHUP) adds its number to
   // this, as shells report such an end.
@@ -28,6 +30,8 @@ struct TUnattendedOptions {
   std::optional<std::string> Log;
   // The working folder to run in, made current before anything else.
   std::optional<std::string> Dir;
+  // The longest random wait before the first request, in seconds.
+  int RandomDelay = 0;
 };
 
 // The options that the arguments (without the program's name) give, or

@@ -1,9 +1,13 @@
 #include "app/unattended_run.h"
 
+#include <chrono>
 #include <iostream>
 #include <memory>
+#include <random>
+#include <thread>
 
 #include "app/run_log.h"
+#include "app/server_wait.h"
 #include "app/unattended_options.h"
 #include "app/update_engine.h"
 #include "app/update_server.h"
@@ -21,9 +25,9 @@
 namespace {
 
 // Raised from the package's transfer when a request to stop came.
-class EStopRequested : public Exception {
+class EStopRequested : public EUpdateStopped {
  public:
-  EStopRequested() : Exception("stop requested") {}
+  EStopRequested() : EUpdateStopped("stop requested") {}
 };
 
 // The package's transfer on the log's progress line; a request to stop ends
@@ -46,6 +50,11 @@ class TLogObserver : public TUpdateObserver {
     log.Line("the delta " + OutsideText(name) + " cannot be used (" + OneLine(OutsideText(reason)) +
              "); downloading the package");
   }
+  void MirrorLeft(const AnsiString& base, const TUpdateOutcome& outcome) override {
+    std::string why = OutcomeMessage(outcome.Result);
+    if (!outcome.Cause.empty()) why += " (" + OneLine(OutsideText(outcome.Cause)) + ")";
+    log.Line("left the mirror " + OutsideText(base) + ": " + why);
+  }
   void EntrySkipped(const AnsiString& name) override {
     log.Line("skipped the package's entry " + OutsideText(name) +
              ": it would replace the program, its lock or its log");
@@ -54,6 +63,11 @@ class TLogObserver : public TUpdateObserver {
  private:
   TRunLog& log;
 };
+
+// The line that says until when the servers asked to be left alone.
+std::string waitLine(int64_t until) {
+  return "the update server asked to wait until " + FormatUtcTime(until);
+}
 
 int exitCodeOf(TUpdateResult result) {
   switch (result) {
@@ -76,6 +90,13 @@ int exitCodeOf(TUpdateResult result) {
 int failed(TRunLog& log, const TUpdateOutcome& outcome) {
   log.Line(OutcomeMessage(outcome.Result));
   log.Cause(outcome.Cause);
+  // Every mirror was left and one asked to wait: the next runs keep away
+  // until then.
+  if (outcome.Result == TUpdateResult::CannotConnect && outcome.WaitUntil != 0) {
+    RememberServerWait(outcome.WaitUntil);
+    log.Line(waitLine(outcome.WaitUntil));
+    return ExitServerBusy;
+  }
   return exitCodeOf(outcome.Result);
 }
 
@@ -137,7 +158,11 @@ void answerUnattended(TZipArchiver& zf, TRunLog& log, TUnpackNews& news) {
 // Downloads, unpacks and installs the update that engine checked.
 int installUpdate(TUpdateEngine& engine, TRunLog& log) {
   log.Line("downloading the package");
-  const TUpdateOutcome downloaded = engine.Download();
+  TUpdateOutcome downloaded;
+  try {
+    downloaded = engine.Download();
+  } catch (const EUpdateStopped&) {
+  }
   if (const int code = stopped(log)) return code;
   if (!downloaded.Ok()) return failed(log, downloaded);
   TUnpackNews news;
@@ -169,7 +194,21 @@ int installUpdate(TUpdateEngine& engine, TRunLog& log) {
     return raised(log, e);
   }
   log.Line(InstalledMessage);
+  ForgetServerWait();
   return ExitDone;
+}
+
+// Waits a random time up to seconds before the first request, so that a
+// fleet of machines started by the same schedule does not ask at once; a
+// request to stop ends the wait.
+void randomDelay(int seconds, TRunLog& log) {
+  std::random_device device;
+  std::uniform_int_distribution<int> pick(0, seconds);
+  const int wait = pick(device);
+  log.Line("waiting " + std::to_string(wait) + " s before the first request");
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+  while (std::chrono::steady_clock::now() < end && platform::StopRequest() == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 int run(const TUnattendedOptions& options, TRunLog& log, const TTrustedKeys& keys) {
@@ -187,19 +226,31 @@ int run(const TUnattendedOptions& options, TRunLog& log, const TTrustedKeys& key
       return ExitBusy;
     }
   }
+  // A server that asked to be left alone is not asked again before the time
+  // it named, unless the run is forced.
+  if (const auto until = RememberedServerWait(NowSeconds()); until && !options.Force) {
+    log.Line(waitLine(*until));
+    return ExitServerBusy;
+  }
+  if (options.RandomDelay > 0) randomDelay(options.RandomDelay, log);
+  if (const int code = stopped(log)) return code;
   TNetIOHandlerTLS tls;
   TNetHTTP http;
   SetUpUpdaterClient(http, tls);
-  http.ReadTimeout = UpdateServerReadTimeout();
-  http.ConnectTimeout = UpdateServerConnectTimeout();
+  SetUpUpdateServerLimits(http);
   TLogObserver observer(log);
   TUpdateEngine engine(http, keys, observer);
   engine.Protected.push_back(folder + "\\qdupdate.lock");
+  engine.Protected.push_back(folder + "\\" + ServerWaitFileName);
   if (options.Log) engine.Protected.push_back(*options.Log);
 
   log.Line("fetching " + OutsideText(engine.Base()) +
            (engine.Signed() ? "/qd.manifest" : "/newupd.dat"));
-  const TUpdateOutcome checked = engine.Check();
+  TUpdateOutcome checked;
+  try {
+    checked = engine.Check();
+  } catch (const EUpdateStopped&) {
+  }
   if (const int code = stopped(log)) return code;
   if (!checked.Ok()) return failed(log, checked);
   log.Line(std::string(engine.Signed() ? "server serial " : "server update ") +
@@ -208,6 +259,7 @@ int run(const TUnattendedOptions& options, TRunLog& log, const TTrustedKeys& key
   const bool available = engine.Available();
   if (options.Check || (!available && !options.Force)) {
     log.Line(available ? "An update is available" : "The database is up to date");
+    if (!available) ForgetServerWait();
     return available ? ExitUpdateAvailable : ExitDone;
   }
   return installUpdate(engine, log);

@@ -7,6 +7,7 @@
 #include "app/delta_road.h"
 #include "app/package_transfer.h"
 #include "app/proxy_settings.h"
+#include "app/server_wait.h"
 #include "app/shared_state.h"
 #include "app/signed_update.h"
 #include "app/update_serial.h"
@@ -52,19 +53,34 @@ TUpdateOutcome classify(const std::exception& e, bool signedRoad) {
 }  // namespace
 
 TUpdateEngine::TUpdateEngine(TNetHTTP& client, TTrustedKeys trusted, TUpdateObserver& watcher)
-    : http(client), keys(std::move(trusted)), observer(watcher), base(UpdateServerBaseURL()) {}
+    : http(client),
+      keys(std::move(trusted)),
+      observer(watcher),
+      bases(UpdateServerBaseURLs()),
+      base(bases.front()) {}
 
 TUpdateOutcome TUpdateEngine::guarded(const std::function<void()>& step) const {
   try {
     step();
+  } catch (const EUpdateStopped&) {
+    throw;
   } catch (const std::exception& e) {
-    return classify(e, Signed());
+    TUpdateOutcome outcome = classify(e, Signed());
+    // A server that sheds load asks to be left alone for a while.
+    const auto* status = dynamic_cast<const ENetHTTPProtocolException*>(&e);
+    if (status != nullptr && (status->ReplyCode == 429 || status->ReplyCode == 503)) {
+      outcome.WaitUntil = WaitUntilFromRetryAfter(
+          http.Response().HeaderLines.GetHeader("Retry-After"), NowSeconds());
+    }
+    return outcome;
   }
   return {};
 }
 
 void TUpdateEngine::applyProxy() {
+  if (proxyApplied) return;
   ApplyProxySettings(http.ProxyParams);
+  proxyApplied = true;
 }
 
 AnsiString TUpdateEngine::fetch(const AnsiString& name, uint64_t limit) {
@@ -93,24 +109,52 @@ void TUpdateEngine::fetchManifest() {
   manifest = VerifyManifest(keys, text, signature);
   // An expired manifest is refused before anything else is fetched.
   if (manifest.Version >= 2) {
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count();
-    if (manifest.Expires <= now) throw EUpdateRefused(TUpdateResult::Expired);
+    if (manifest.Expires <= NowSeconds()) throw EUpdateRefused(TUpdateResult::Expired);
   }
   if (manifest.Serial < InstalledUpdateSerial()) throw EUpdateRefused(TUpdateResult::Older);
 }
 
 TUpdateOutcome TUpdateEngine::Check() {
-  return guarded([this] {
-    applyProxy();
-    if (Signed()) {
-      fetchManifest();
-    } else {
-      list = fetch("newupd.dat", MaxUpdateListSize);
-    }
-    checked = true;
+  return onMirrors([this] {
+    return guarded([this] {
+      applyProxy();
+      if (Signed()) {
+        fetchManifest();
+      } else {
+        list = fetch("newupd.dat", MaxUpdateListSize);
+      }
+      checked = true;
+    });
   });
+}
+
+TUpdateOutcome TUpdateEngine::onMirrors(const std::function<TUpdateOutcome()>& step) {
+  for (; mirror < bases.size(); ++mirror) {
+    base = bases[mirror];
+    TUpdateOutcome outcome = step();
+    if (outcome.Ok()) return outcome;
+    // This mirror is left: the next one is asked from the start of the road.
+    // With one server there is nothing to choose, and its failure is all.
+    if (bases.size() > 1) observer.MirrorLeft(base, outcome);
+    left.push_back(outcome);
+    checked = false;
+  }
+  // Every mirror was left: a refusal says more than a failed connection,
+  // and the earliest time a server asked to wait until is kept.
+  TUpdateOutcome result{TUpdateResult::CannotConnect, {}};
+  for (const TUpdateOutcome& outcome : left) {
+    if (outcome.Result != TUpdateResult::CannotConnect) {
+      if (result.Result == TUpdateResult::CannotConnect) result = outcome;
+    } else if (result.Result == TUpdateResult::CannotConnect && result.Cause.empty()) {
+      result.Cause = outcome.Cause;
+    }
+  }
+  for (const TUpdateOutcome& outcome : left) {
+    if (outcome.WaitUntil != 0 && (result.WaitUntil == 0 || outcome.WaitUntil < result.WaitUntil))
+      result.WaitUntil = outcome.WaitUntil;
+  }
+  if (result.Result != TUpdateResult::CannotConnect) result.WaitUntil = 0;
+  return result;
 }
 
 bool TUpdateEngine::Available() const {
@@ -128,10 +172,14 @@ AnsiString TUpdateEngine::InstalledVersion() const {
 }
 
 TUpdateOutcome TUpdateEngine::Download() {
+  return onMirrors([this] { return downloadHere(); });
+}
+
+TUpdateOutcome TUpdateEngine::downloadHere() {
   if (!Signed()) {
     return guarded([this] {
       platform::DeleteFile("qd.zip");
-      if (!checked) applyProxy();
+      applyProxy();
       // The unsigned road takes the package whatever its length, as the
       // client reads any body.
       fetchPackage(std::numeric_limits<uint64_t>::max());
@@ -148,6 +196,7 @@ TUpdateOutcome TUpdateEngine::Download() {
     if (!checked) {
       applyProxy();
       fetchManifest();
+      checked = true;
     }
     databaseFromDelta = manifest.Version >= 2 && tryDelta();
     if (!databaseFromDelta) {

@@ -6,6 +6,13 @@
 // each step reports a typed outcome, and the package's transfer goes to an
 // observer.
 //
+// QD_UPDATE_URL may name several mirrors; each step runs on the current one
+// and, when it fails there, on the next ones in turn, each from the start of
+// the road (the list, or the manifest and its signature). When every mirror
+// was left, the outcome is a refusal if any mirror gave one, else the failed
+// connection, with the earliest time that a server (429 or 503) asked to be
+// left alone until.
+//
 // The dialog calls Download, Unpack and Install. The unattended run calls
 // Check first, to decide whether there is anything to do, and then the same
 // steps; whatever Check fetched is not fetched again, so one run installs
@@ -35,7 +42,7 @@ class TUpdateEngine {
   TUpdateEngine(TNetHTTP& http, TTrustedKeys keys, TUpdateObserver& observer);
 
   bool Signed() const { return !keys.empty(); }
-  // The base URL the resources are fetched below.
+  // The base URL the resources are fetched below: the current mirror's.
   const AnsiString& Base() const { return base; }
 
   // Applies the proxy settings and fetches what tells the server's update
@@ -79,11 +86,18 @@ class TUpdateEngine {
   bool tryDelta();
   void fetchManifest();
   TUpdateOutcome guarded(const std::function<void()>& step) const;
+  // Runs step on the current mirror and, while it fails, on each next one.
+  TUpdateOutcome onMirrors(const std::function<TUpdateOutcome()>& step);
+  TUpdateOutcome downloadHere();
 
   TNetHTTP& http;
   TTrustedKeys keys;
   TUpdateObserver& observer;
+  std::vector<AnsiString> bases;
+  size_t mirror = 0;
   AnsiString base;
+  std::vector<TUpdateOutcome> left;
+  bool proxyApplied = false;
   bool checked = false;
   bool databaseFromDelta = false;
   AnsiString list;

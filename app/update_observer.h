@@ -5,8 +5,14 @@
 
 #include <cstdint>
 
+#include "app/update_outcome.h"
 #include "core/ansistring.h"
+#include "core/exceptions.h"
 #include "net/component.h"
+
+// Raised by a host from a hook to give the update up (the dialog closed, a
+// request to stop): the engine lets it through, leaving the road at once.
+QD_DECLARE_EXCEPTION(EUpdateStopped, Exception);
 
 class TUpdateObserver {
  public:
@@ -27,6 +33,9 @@ class TUpdateObserver {
   virtual void Waiting() {}
   // The package arrived and passed its checks; the update list comes next.
   virtual void PackageDone() {}
+  // The mirror at base was left for the outcome it gave; the next one is
+  // tried.
+  virtual void MirrorLeft(const AnsiString&, const TUpdateOutcome&) {}
   // The installed database is the base of the delta of this name, which is
   // fetched instead of the package.
   virtual void DeltaChosen(const AnsiString&) {}

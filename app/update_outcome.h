@@ -3,7 +3,9 @@
 // turns into its box and the unattended run into its exit code, with the
 // cause that the box leaves unsaid.
 
+#include <cstdint>
 #include "app/update_messages.h"
+
 #include "core/ansistring.h"
 
 enum class TUpdateResult {
@@ -30,6 +32,9 @@ struct TUpdateOutcome {
   // The message of the failure behind the result, for a log; empty when the
   // result's own text says all there is.
   AnsiString Cause;
+  // When a server answered 429 or 503: the time (seconds since 1970, UTC)
+  // until which it asked to be left alone; else 0.
+  int64_t WaitUntil = 0;
 
   bool Ok() const { return Result == TUpdateResult::Done; }
 };

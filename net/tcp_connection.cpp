@@ -118,8 +118,32 @@ void TNetTCPConnection::CloseConnection() {
   }
 }
 
+void TNetTCPConnection::checkLowSpeed(int received) {
+  if (LowSpeedBytes <= 0 || LowSpeedSeconds <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  const auto window = std::chrono::seconds(LowSpeedSeconds);
+  if (now - lowSpeedStart >= window) {
+    const bool slow = lowSpeedCount + received < LowSpeedBytes;
+    lowSpeedStart = now;
+    lowSpeedCount = 0;
+    if (slow) {
+      throw ENetReadTimeout("Read Timeout: fewer than " + std::to_string(LowSpeedBytes) +
+                            " bytes in " + std::to_string(LowSpeedSeconds) + " s");
+    }
+    return;
+  }
+  lowSpeedCount += received;
+}
+
 int TNetTCPConnection::ReceiveChunk(bool raiseIfDisconnected, int timeout, bool raiseOnTimeout) {
   timeout = effectiveTimeout(timeout);
+  // A window starts afresh when the caller comes back to read after a pause
+  // of its own, between requests say, which is no slowness of the peer.
+  const auto entered = std::chrono::steady_clock::now();
+  if (entered - lastReceive > std::chrono::milliseconds(200)) {
+    lowSpeedStart = entered;
+    lowSpeedCount = 0;
+  }
   DetectDisconnect(raiseIfDisconnected, false);
   if (!IsConnected()) {
     if (raiseIfDisconnected) raiseNotConnected();
@@ -151,6 +175,8 @@ int TNetTCPConnection::ReceiveChunk(bool raiseIfDisconnected, int timeout, bool 
     }
     DetectDisconnect(raiseIfDisconnected, false);
   } while (count == 0 && IsConnected());
+  lastReceive = std::chrono::steady_clock::now();
+  checkLowSpeed(count);
   return count;
 }
 

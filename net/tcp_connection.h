@@ -8,6 +8,7 @@
 // Time limits are milliseconds: -1 stands for ReadTimeout, -2 for no limit,
 // and a ReadTimeout of 0 means no limit.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -34,6 +35,12 @@ class TNetTCPConnection : public TNetComponent {
   bool LineWasSplit = false;
   bool LineTimedOut = false;
   int ReadTimeout = 0;
+  // The low-speed limit: while data is being read, fewer than LowSpeedBytes
+  // bytes in any LowSpeedSeconds seconds fail the read as a stall does
+  // (ENetReadTimeout), so that a peer that trickles a byte now and then
+  // cannot hold the connection for ever. 0 in either switches it off.
+  int LowSpeedBytes = 0;
+  int LowSpeedSeconds = 0;
   int RecvBufferSize = 32768;
   int SendBufferSize = 32768;
 
@@ -92,6 +99,12 @@ class TNetTCPConnection : public TNetComponent {
   void EnsureOwnedIOHandler();
 
  private:
+  // The low-speed window: when it began, the bytes received in it, and when
+  // the last receive returned (a gap means the caller was not reading).
+  std::chrono::steady_clock::time_point lowSpeedStart{}, lastReceive{};
+  int64_t lowSpeedCount = 0;
+  void checkLowSpeed(int received);
+
   int effectiveTimeout(int timeout) const;
   // Receives until the input queue holds at least count bytes; raises as
   // ReadExact does when the time limit passes or the peer closes first.

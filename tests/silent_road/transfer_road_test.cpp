@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/silent_road/silent_rows.h"
@@ -207,5 +210,174 @@ INSTANTIATE_TEST_SUITE_P(
             {{"", ""}, {ranged, eTag}, {ranged, eTag}, {ranged, eTag}, {ranged, eTag}, {"", ""}},
             3.45}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The unattended run with arguments against base (one or several mirrors),
+// with short retry waits and the low-speed limit given.
+interop::ProgramResult RunSilent(const Sandbox& box, const std::string& base,
+                                 std::vector<std::string> args, std::vector<std::string> env = {}) {
+  env.push_back("QD_RETRY_BASE_MS=20");
+  args.push_back("--log");
+  args.push_back(box.LogFile());
+  return box.RoadSandbox::Run(
+      {.program = interop::QdupdatePath(), .base = base, .env = env, .args = args});
+}
+
+std::string GoodPackage(const Sandbox& box) {
+  return ZipWith(box, {}, {{"qd.upd", Database()}});
+}
+
+// Mirrors are tried in order, each from the start of the road: the first
+// refuses connections or answers 404, the second installs; the log names
+// the mirror left and why. When every mirror fails nothing changes.
+TEST(MirrorRoad, NextMirrorAfterAFailure) {
+  struct Row {
+    const char* name;
+    bool refused;  // else 404
+  };
+  for (const Row row : {Row{"refused", true}, Row{"not_found", false}}) {
+    Sandbox box(std::string("mirror_") + row.name);
+    ScriptServer first(std::vector<Script>{
+        Script().ReadHead().Send(Response("404 Not Found", "")).ReadUntilClosed()});
+    ScriptServer second(ListThenPackage(updateList, GoodPackage(box)));
+    const std::string firstBase = row.refused ? "http://127.0.0.1:1" : Base(first);
+    const auto run = RunSilent(box, " " + firstBase + " ; " + Base(second) + "/ ", {"--silent"});
+    EXPECT_EQ(run.exitCode, 0) << row.name << run.err << ReadFile(box.LogFile());
+    EXPECT_TRUE(box.installed() == Database()) << row.name;
+    const std::string log = ReadFile(box.LogFile());
+    EXPECT_NE(log.find("left the mirror " + firstBase + ": Can't connect to server ("),
+              std::string::npos)
+        << log;
+  }
+  Sandbox box("mirror_all_fail");
+  ScriptServer notFound(std::vector<Script>{
+      Script().ReadHead().Send(Response("404 Not Found", "")).ReadUntilClosed()});
+  const auto run = RunSilent(box, "http://127.0.0.1:1;" + Base(notFound), {"--silent"});
+  EXPECT_EQ(run.exitCode, 20);
+  EXPECT_EQ(box.installed(), oldDatabase);
+  EXPECT_EQ(box.registry(), "(none)");
+}
+
+// A server that sheds load: 429 with Retry-After 600 ends the run with 60
+// and the time; the next run asks nothing (its server would refuse) and
+// ends the same; --force asks and installs, which forgets the wait.
+TEST(ServerWait, RetryAfterIsRemembered) {
+  Sandbox box("retry_after");
+  ScriptServer busy(std::vector<Script>{
+      Script()
+          .ReadHead()
+          .Send("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 600\r\nContent-Length: 0\r\n"
+                "Connection: close\r\n\r\n")
+          .ReadUntilClosed()});
+  EXPECT_EQ(RunSilent(box, Base(busy), {"--silent"}).exitCode, 60);
+  const auto texts = LogTexts(ReadFile(box.LogFile()));
+  ASSERT_GE(texts.size(), 2u);
+  const std::string line = texts[texts.size() - 2];
+  ASSERT_EQ(line.rfind("the update server asked to wait until ", 0), 0u) << line;
+  EXPECT_TRUE(fs::exists(box.work + "/qdupdate.wait"));
+
+  EXPECT_EQ(RunSilent(box, "http://127.0.0.1:1", {"--silent"}).exitCode, 60);
+  EXPECT_EQ(RunSilent(box, "http://127.0.0.1:1", {"--check"}).exitCode, 60);
+  EXPECT_EQ(LogTexts(ReadFile(box.LogFile())).end()[-2], line);
+
+  ScriptServer good(ListThenPackage(updateList, GoodPackage(box)));
+  EXPECT_EQ(RunSilent(box, Base(good), {"--silent", "--force"}).exitCode, 0);
+  EXPECT_TRUE(box.installed() == Database());
+  EXPECT_FALSE(fs::exists(box.work + "/qdupdate.wait"));
+}
+
+// The wait's length: an HTTP date a few seconds ahead, after which a run
+// installs; and a delay of 10^9 seconds, which counts as a day.
+TEST(ServerWait, DateAndLongestWait) {
+  Sandbox box("retry_date");
+  const auto soon = std::chrono::system_clock::now() + std::chrono::seconds(3);
+  const std::time_t t = std::chrono::system_clock::to_time_t(soon);
+  char date[64];
+  std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&t));
+  ScriptServer busy(std::vector<Script>{
+      Script()
+          .ReadHead()
+          .Send(std::string("HTTP/1.1 503 Service Unavailable\r\nRetry-After: ") + date +
+                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+          .ReadUntilClosed()});
+  EXPECT_EQ(RunSilent(box, Base(busy), {"--check"}).exitCode, 60);
+  EXPECT_EQ(RunSilent(box, "http://127.0.0.1:1", {"--check"}).exitCode, 60);
+  std::this_thread::sleep_until(soon + std::chrono::seconds(1));
+  ScriptServer good(ListThenPackage(updateList, GoodPackage(box)));
+  EXPECT_EQ(RunSilent(box, Base(good), {"--silent"}).exitCode, 0);
+  EXPECT_TRUE(box.installed() == Database());
+
+  Sandbox far("retry_far");
+  ScriptServer longest(
+      std::vector<Script>{Script()
+                              .ReadHead()
+                              .Send("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 1000000000\r\n"
+                                    "Content-Length: 0\r\nConnection: close\r\n\r\n")
+                              .ReadUntilClosed()});
+  const int64_t before = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+  EXPECT_EQ(RunSilent(far, Base(longest), {"--silent"}).exitCode, 60);
+  const int64_t until = std::stoll(ReadFile(far.work + "/qdupdate.wait"));
+  EXPECT_GE(until, before + 86400);
+  EXPECT_LE(until, before + 86400 + 60);
+}
+
+// A server that trickles a byte every 300 ms never reaches the stall limit;
+// the low-speed limit (here 1024 bytes in 1 s) ends each attempt, and the run
+// ends with 20 within a few windows.
+TEST(LowSpeed, TrickleEndsTheRun) {
+  Sandbox box("trickle");
+  const std::string package = GoodPackage(box);
+  std::vector<Script> sessions = {Script().Send(Response("200 OK", updateList)).ReadUntilClosed()};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 40; ++i) bytes.push_back(package.substr(i, 1));
+    sessions.push_back(Script()
+                           .ReadHead()
+                           .Send("HTTP/1.1 200 OK\r\nETag: \"t\"\r\nContent-Length: " +
+                                 std::to_string(package.size()) + "\r\n\r\n")
+                           .SendPieces(bytes, 300));
+  }
+  ScriptServer trickle(sessions);
+  const auto start = std::chrono::steady_clock::now();
+  const auto run =
+      RunSilent(box, Base(trickle), {"--silent"}, {"QD_LOW_SPEED_BYTES=1024", "QD_LOW_SPEED_S=1"});
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.exitCode, 20) << ReadFile(box.LogFile());
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_NE(ReadFile(box.LogFile()).find("fewer than 1024 bytes in 1 s"), std::string::npos)
+      << ReadFile(box.LogFile());
+}
+
+// The update list is read with a bound of 1 MiB; a longer one is a failed
+// download.
+TEST(ListBound, LongerListIsAFailedDownload) {
+  Sandbox box("long_list");
+  ScriptServer server(std::vector<Script>{
+      Script()
+          .Send(Response("200 OK", updateList + std::string((1 << 20) + 1, 'x')))
+          .ReadUntilClosed()});
+  EXPECT_EQ(RunSilent(box, Base(server), {"--silent"}).exitCode, 20);
+  EXPECT_EQ(box.registry(), "(none)");
+}
+
+// --random-delay waits up to its seconds before the first request and says
+// how long; a value outside 0 to 86400 is a bad command line.
+TEST(RandomDelay, WaitsAndIsBounded) {
+  Sandbox box("random_delay");
+  ScriptServer good(ListThenPackage(updateList, GoodPackage(box)));
+  EXPECT_EQ(RunSilent(box, Base(good), {"--silent", "--random-delay", "1"}).exitCode, 0);
+  const std::string log = ReadFile(box.LogFile());
+  EXPECT_TRUE(log.find("waiting 0 s before the first request") != std::string::npos ||
+              log.find("waiting 1 s before the first request") != std::string::npos)
+      << log;
+  for (const char* bad : {"86401", "-1", "x", ""}) {
+    EXPECT_EQ(RunSilent(box, Base(good), {"--check", "--random-delay", bad}).exitCode, 2) << bad;
+  }
+}
 
 }  // namespace
