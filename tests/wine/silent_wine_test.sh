@@ -188,6 +188,42 @@ has_lines "$cwd/dir.log" "qdupdate silent run started" "installing" \
 [[ "$(find "$system_dir" -maxdepth 1 | wc -l)" == "$files_before" ]] ||
   fail "the run with /dir wrote into the system folder"
 
+# Mirrors: the first refuses connections, the second installs; the log
+# names the mirror left.
+set +e
+(cd "$cwd" && exec env QD_UPDATE_URL="http://127.0.0.1:1;http://127.0.0.1:$port" \
+  QD_RETRY_BASE_MS=20 LANG="$QD_WINE_LANG" LC_ALL= LC_CTYPE= timeout 120 "$QD_WINE_LOADER" "$exe" \
+  /silent /force /log two_mirrors.log >"$work/two_mirrors.out" 2>"$work/two_mirrors.err")
+status=$?
+set -e
+[[ "$status" == 0 ]] || fail "two mirrors: exit code $status, expected 0"
+grep -q 'left the mirror http://127.0.0.1:1: ' "$cwd/two_mirrors.log" ||
+  fail "two mirrors: the mirror left is not named"
+
+# A part that a broken run left, with the validator of the response that
+# began it, is continued from nginx with Range and If-Range: the server
+# sends only the rest.
+servers+=("$work/nginx")
+nginx_port="$(bash "$here/../support/servers/start.sh" nginx "$work/nginx")"
+cp "$work/site/www/qd.zip" "$work/site/www/newupd.dat" "$work/nginx/www/"
+size="$(stat -c %s "$work/nginx/www/qd.zip")"
+kept=$((size * 6 / 10))
+head -c "$kept" "$work/nginx/www/qd.zip" >"$cwd/qd.zip.part"
+etag="$(curl -sI "http://127.0.0.1:$nginx_port/qd.zip" | tr -d '\r' | sed -n 's/^[Ee][Tt]ag: //p')"
+printf '%s' "$etag" >"$cwd/qd.zip.part.validator"
+set +e
+(cd "$cwd" && exec env QD_UPDATE_URL="http://127.0.0.1:$nginx_port" LANG="$QD_WINE_LANG" LC_ALL= \
+  LC_CTYPE= timeout 120 "$QD_WINE_LOADER" "$exe" /silent /force /log resumed.log \
+  >"$work/resumed.out" 2>"$work/resumed.err")
+status=$?
+set -e
+[[ "$status" == 0 ]] || fail "resumed: exit code $status, expected 0"
+cmp -s "$(qd_wine_system_dir "$arch")/qdztempl.dll" "$work/site/www/qd.upd.source" ||
+  fail "resumed: the installed database differs"
+grep -q "\"GET /qd.zip HTTP/1.1\" 206 $((size - kept)) " "$work/nginx/access.log" ||
+  fail "resumed: nginx did not send only the rest ($(grep qd.zip "$work/nginx/access.log"))"
+[[ ! -e "$cwd/qd.zip.part" ]] || fail "resumed: the part is still there"
+
 maps="$(grep -c MapNotify "$work/x_events.txt" || true)"
 [[ "$maps" == 0 ]] || fail "the unattended runs mapped $maps windows"
 
