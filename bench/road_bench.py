@@ -8,10 +8,11 @@ system folder and the list's first line written as the registry value. The
 peer: curl for both files, `unzip -o`, `cp` of the database to a temporary
 name and `mv` over the installed one, the list's first line written as a
 file. The package is a deflated qd.zip holding a qd.upd of random bytes:
-430,000 bytes (the publisher's size) and 20 MiB. Ratios are peer time / our
-time: above 1, ours is faster; the goals are ours <= 0.5 x the peer's time for
-the small package and <= 0.75 x for the large one, that is ratios >= 2 and
->= 1.33.
+430,000 bytes (the publisher's size), 20 MiB and 200 MiB. Ratios are peer time
+/ our time: above 1, ours is faster; the goals are ours <= 0.5 x the peer's
+time for the small package, <= 0.75 x for 20 MiB and <= 0.8 x for 200 MiB,
+that is ratios >= 2, >= 1.33 and >= 1.25; and our peak memory at most 32 MiB
+whatever the package's size (the package streams to disk).
 """
 
 import os
@@ -66,6 +67,7 @@ def main():
     sizes = [('430,000 bytes', 430000, 2.0)]
     if not args.smoke:
         sizes.append(('20 MiB', 20 << 20, 1 / 0.75))
+        sizes.append(('200 MiB', 200 << 20, 1 / 0.8))
     for title, size, wanted in sizes:
         site = os.path.join(args.work, 'site_%d' % size)
         make_site(os.path.join(site, 'www'), size)
@@ -86,11 +88,14 @@ def main():
             peer = harness.Command('curl+unzip+cp+mv',
                                    ['bash', '-c', PEER_ROAD, 'road', os.path.join(peer_root, 'work'),
                                     url, os.path.join(peer_root, 'Windows', 'System32'), value])
-            _, ratios = harness.compare('update road, package of %s' % title, ours, [peer], args)
+            results, ratios = harness.compare('update road, package of %s' % title, ours, [peer],
+                                              args)
             check_installed(ours_root, os.path.join(site, 'www'), 'qdupdate')
             check_installed(peer_root, os.path.join(site, 'www'), 'the peer road')
             harness.goal(args, 'qdupdate <= %.2f x the peer\'s time' % (1 / wanted),
                          ratios['curl+unzip+cp+mv'] >= wanted)
+            harness.goal(args, 'qdupdate peak memory <= 32 MiB',
+                         max(results['qdupdate'].peak_mib) <= 32)
         finally:
             subprocess.run(['bash', os.path.join(SERVERS, 'stop.sh'), site])
 
