@@ -1,11 +1,10 @@
 #include "app/run_log.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 
+#include "app/server_wait.h"
 #include "core/cp1251.h"
 
 namespace {
@@ -13,17 +12,7 @@ namespace {
 // The time in UTC to the second, from the system clock's count since 1970
 // without the C library's calendar, which differs between systems.
 std::string stamp() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
-  return buf;
+  return FormatUtcTime(NowSeconds());
 }
 
 }  // namespace
