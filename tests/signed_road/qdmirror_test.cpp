@@ -2,7 +2,8 @@
 // server into the document root of another, from which the signed program
 // installs; a second copy fetches nothing but the manifest and its
 // signature; a tampered source, or a set no key of ours signed, leaves the
-// mirror exactly as it was; without a key it refuses to run.
+// mirror exactly as it was; without a key it refuses to run. And the signed
+// program with two mirrors, the first of which serves a changed package.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,30 @@ TEST(Qdmirror, CopiesASetThatInstallsAndRefusesATamperedOne) {
   const auto noKey = interop::RunProgram(Qdmirror(), {source->Url(""), dir}, road.Scratch());
   EXPECT_EQ(noKey.exitCode, 2);
   EXPECT_NE(noKey.err.find("no key"), std::string::npos) << noKey.err;
+}
+
+// With a key, a mirror whose package differs from the manifest is left for
+// the next one, which installs; the log says why the first was left.
+TEST(SignedMirrors, ChangedPackageLeavesTheMirror) {
+  RoadSandbox road("signed_mirrors");
+  ASSERT_TRUE(road.Made());
+  auto* first = road.StartNginx();
+  ASSERT_NE(first, nullptr);
+  interop::RealServer second("nginx", road.Scratch() + "/second");
+  ASSERT_NE(second.Port(), 0);
+  const std::string database = interop::RandomBytes(150000, 85);
+  PublishSet(road, *first, "4", database, "first", true);
+  PublishSet(road, second, "4", database, "first", false);
+  const auto run = road.Run({.program = interop::SignedQdupdatePath(),
+                             .base = first->Url("") + ";" + second.Url(""),
+                             .args = {"--silent", "--log", road.LogFile()}});
+  const std::string log = ReadFile(road.LogFile());
+  EXPECT_EQ(run.exitCode, 0) << log;
+  EXPECT_TRUE(ReadFile(road.DatabaseFile()) == database);
+  EXPECT_NE(log.find("left the mirror " + first->Url("") +
+                     ": The update is not signed by the publisher. Nothing was installed."),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

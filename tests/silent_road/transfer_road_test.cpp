@@ -381,3 +381,56 @@ TEST(RandomDelay, WaitsAndIsBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run killed with SIGKILL during its download leaves the part and its
+// validator; the next run continues the part from where it stopped.
+TEST(KilledRun, NextRunContinuesThePart) {
+  Sandbox box("killed_resume");
+  const std::string package = ZipWith(box, {"-0"}, {{"qd.upd", Database()}});
+  const size_t cut = Cut(package);
+  ScriptServer stalling(std::vector<Script>{
+      Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
+      Script()
+          .ReadHead()
+          .Send("HTTP/1.1 200 OK\r\nETag: \"pkg-v1\"\r\nContent-Length: " +
+                std::to_string(package.size()) + "\r\n\r\n" + package.substr(0, cut))
+          .Pause(20000)});
+  std::string command = "cd '" + box.work + "' && exec env";
+  for (const auto& word : box.EnvWords({.program = interop::QdupdatePath(),
+                          .base = Base(stalling),
+                          .readTimeoutMs = 30000,
+                          .args = {"--silent"}}))
+    command += " '" + word + "'";
+  command = "(" + command + ") >/dev/null 2>&1 & echo $! > '" + box.scratch + "/pid'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // The client writes the body in whole receive pieces, so the part ends at
+  // the last piece that arrived whole before the server stalled.
+  const std::string part = box.work + "/qd.zip.part";
+  const size_t piece = 32768;
+  for (int i = 0; i < 400 && !(fs::exists(part) && fs::file_size(part) + piece > cut); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(fs::exists(part) && fs::file_size(part) + piece > cut);
+  ASSERT_EQ(std::system(("kill -9 " + ReadFile(box.scratch + "/pid")).c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(box.installed(), oldDatabase);
+  const size_t kept = fs::file_size(part);
+
+  ScriptServer rest(std::vector<Script>{
+      Script().Send(Response("200 OK", updateList)).ReadUntilClosed(),
+      Script()
+          .ReadHead()
+          .Send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(kept) +
+                "-" + std::to_string(package.size() - 1) + "/" + std::to_string(package.size()) +
+                "\r\nContent-Length: " + std::to_string(package.size() - kept) +
+                "\r\nConnection: close\r\n\r\n" + package.substr(kept))
+          .ReadUntilClosed()});
+  const auto run = RunSilent(box, Base(rest), {"--silent"});
+  EXPECT_EQ(run.exitCode, 0) << ReadFile(box.LogFile());
+  EXPECT_TRUE(box.installed() == Database());
+  EXPECT_EQ(HeaderValue(rest.Received(1), "Range"), "bytes=" + std::to_string(kept) + "-");
+  EXPECT_EQ(HeaderValue(rest.Received(1), "If-Range"), "\"pkg-v1\"");
+}
+
+}  // namespace
