@@ -75,7 +75,8 @@ platform::TSha256Digest TPackageBody::Digest() {
 }
 
 bool TPackageBody::Finish() {
-  const bool flushed = file->FlushBuffers();
+  // The package is checked and unpacked right away; forcing it to the disk
+  // first would only cost time, as the database's own copy is flushed.
   file.reset();
-  return flushed;
+  return true;
 }

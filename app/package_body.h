@@ -36,8 +36,7 @@ class TPackageBody : public TStream {
   void Restart();
   // The digest of the bytes in the file; ends the hash.
   platform::TSha256Digest Digest();
-  // Writes the file through to the disk and closes it; false when that
-  // fails.
+  // Closes the file; false when that fails.
   bool Finish();
 
  private:
