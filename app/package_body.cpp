@@ -6,7 +6,8 @@
 #include "http/body_streams.h"
 #include "platform/files.h"
 
-TPackageBody::TPackageBody(const AnsiString& path, bool resume, uint64_t bound) : limit(bound) {
+TPackageBody::TPackageBody(const AnsiString& path, bool resume, uint64_t bound, bool hashed)
+    : hash(hashed ? std::make_unique<platform::TSha256>() : nullptr), limit(bound) {
   if (resume && platform::FileExists(path)) {
     file = std::make_unique<TFileStream>(path, fmOpenReadWrite);
     size = file->Seek(0, soEnd);
@@ -21,13 +22,17 @@ TPackageBody::TPackageBody(const AnsiString& path, bool resume, uint64_t bound) 
 }
 
 void TPackageBody::rehash() {
-  hash.Final();
+  if (!hash) {
+    file->SetPosition(size);
+    return;
+  }
+  hash->Final();
   std::vector<char> buffer(1 << 16);
   file->SetPosition(0);
   for (int64_t done = 0; done < size;) {
     const int64_t n = file->Read(buffer.data(), std::min<int64_t>(size - done, buffer.size()));
     if (n <= 0) throw EReadError("Stream read error");
-    hash.Update(buffer.data(), static_cast<size_t>(n));
+    hash->Update(buffer.data(), static_cast<size_t>(n));
     done += n;
   }
   file->SetPosition(size);
@@ -44,7 +49,7 @@ int64_t TPackageBody::Write(const void* buffer, int64_t count) {
   }
   const int64_t n = file->Write(buffer, count);
   if (n > 0) {
-    hash.Update(buffer, static_cast<size_t>(n));
+    if (hash) hash->Update(buffer, static_cast<size_t>(n));
     size += n;
   }
   return n;
@@ -71,7 +76,7 @@ void TPackageBody::truncate(int64_t newSize) {
 }
 
 platform::TSha256Digest TPackageBody::Digest() {
-  return hash.Final();
+  return hash ? hash->Final() : platform::TSha256Digest{};
 }
 
 bool TPackageBody::Finish() {

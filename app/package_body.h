@@ -21,8 +21,10 @@
 class TPackageBody : public TStream {
  public:
   // Opens path, keeping the bytes already in it when resume is set (they
-  // are hashed first), else emptying it; limit bounds the whole file.
-  TPackageBody(const AnsiString& path, bool resume, uint64_t limit);
+  // are hashed first), else emptying it; limit bounds the whole file. Without
+  // hashed no digest is computed: the unsigned road has nothing to check it
+  // against.
+  TPackageBody(const AnsiString& path, bool resume, uint64_t limit, bool hashed = true);
 
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
@@ -34,7 +36,8 @@ class TPackageBody : public TStream {
   int64_t Kept() const { return size; }
   // Drops every byte: the response that arrives replaces the file.
   void Restart();
-  // The digest of the bytes in the file; ends the hash.
+  // The digest of the bytes in the file (all zeros when not hashed); ends
+  // the hash.
   platform::TSha256Digest Digest();
   // Closes the file; false when that fails.
   bool Finish();
@@ -44,7 +47,7 @@ class TPackageBody : public TStream {
   void truncate(int64_t newSize);
 
   std::unique_ptr<TFileStream> file;
-  platform::TSha256 hash;
+  std::unique_ptr<platform::TSha256> hash;
   uint64_t limit;
   int64_t size = 0;
   // Bytes dropped by Restart, which the positions still count.

@@ -173,7 +173,7 @@ void DiscardPackagePart(const AnsiString& part) {
 }
 
 TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t limit,
-                             const TPackageHooks& hooks, const AnsiString& part) {
+                             const TPackageHooks& hooks, const AnsiString& part, bool hashed) {
   const AnsiString validatorName = part + ".validator";
   int wait = RetryBaseMs();
   bool restarted = false;
@@ -182,7 +182,7 @@ TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t lim
     // Range offsets of the request are 32-bit; a part past them starts over.
     const bool resume = !validator.empty() && platform::FileExists(part);
     if (!resume) platform::DeleteFile(validatorName);
-    TPackageBody body(part, resume, limit);
+    TPackageBody body(part, resume, limit, hashed);
     const bool ranged = body.Kept() > 0 && body.Kept() <= std::numeric_limits<uint32_t>::max();
     if (!ranged) body.SetSize(0);
     TScopedValue<uint32_t> range(http.Request().ContentRangeStart,

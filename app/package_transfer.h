@@ -46,9 +46,11 @@ int RetryBaseMs();
 // validator is kept in part + ".validator"), resuming it when it can; at
 // most limit bytes in all. Returns what arrived, with the part closed;
 // raises the failure of the last attempt, keeping the part for a later run
-// when a validator allows it.
+// when a validator allows it. Without hashed the arrival's digest is not
+// computed (all zeros).
 TPackageArrival FetchPackage(TNetHTTP& http, const AnsiString& url, uint64_t limit,
-                             const TPackageHooks& hooks, const AnsiString& part = PackagePartName);
+                             const TPackageHooks& hooks, const AnsiString& part = PackagePartName,
+                             bool hashed = true);
 
 // Removes the part and its validator, so that nothing of a refused file
 // stays.

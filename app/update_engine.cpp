@@ -99,8 +99,9 @@ TPackageArrival TUpdateEngine::fetchPackage(uint64_t limit, const AnsiString& na
   hooks.Work = [this](TWorkMode mode, int64_t count) { observer.PackageWork(mode, count); };
   hooks.Bytes = [this](int64_t bytes) { observer.PackageBytes(bytes); };
   hooks.Waiting = [this] { observer.Waiting(); };
+  // Only the signed road has a digest to check the bytes against.
   return FetchPackage(http, base + "/" + name, limit, hooks,
-                      name == "qd.zip" ? AnsiString(PackagePartName) : name + ".part");
+                      name == "qd.zip" ? AnsiString(PackagePartName) : name + ".part", Signed());
 }
 
 void TUpdateEngine::fetchManifest() {
